@@ -1,0 +1,322 @@
+#include "ProfileIni.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+ProfileIniError::ProfileIniError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five bytes it leaves
+// undefined map to the control character of the same number, as Windows does.
+// Qt 6 has no Windows-1252 codec without ICU, so the table is ours.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString decodeCp1252(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text.append(b >= 0x80 && b <= 0x9F ? QChar(Cp1252High[b - 0x80]) : QChar(char16_t(b)));
+    }
+    return text;
+}
+
+// Language files of old are 8-bit; ours are UTF-8. Valid UTF-8 wins.
+QString decode(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return decodeCp1252(bytes);
+    return text;
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Only spaces and tabs: a no-break space (0xA0 in 8-bit files) is part of the text.
+QString trimBlanks(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b).toString();
+}
+
+QString cut(QString value)
+{
+    if (value.size() > ProfileIni::MaxValueLength) {
+        qsizetype n = ProfileIni::MaxValueLength;
+        if (value[n - 1].isHighSurrogate()) // never split a character in two
+            --n;
+        value.truncate(n);
+    }
+    return value;
+}
+
+} // namespace
+
+// One line of the file as the profile rules see it.
+struct ProfileIni::Line
+{
+    enum Kind { Blank, Comment, Section, Key };
+    Kind kind = Blank;
+    QString name;  // section name or key
+    QString value; // key lines only
+    bool hasEquals = false;
+
+    explicit Line(const QString &raw)
+    {
+        const QString text = trimBlanks(raw);
+        if (text.isEmpty())
+            return;
+        if (text.startsWith(u';')) {
+            kind = Comment;
+        } else if (text.startsWith(u'[')) {
+            kind = Section;
+            const qsizetype close = text.indexOf(u']');
+            name = trimBlanks(QStringView(text).mid(1, close < 0 ? -1 : close - 1));
+        } else {
+            kind = Key;
+            const qsizetype eq = text.indexOf(u'=');
+            hasEquals = eq >= 0;
+            name = trimBlanks(QStringView(text).left(hasEquals ? eq : text.size()));
+            if (hasEquals)
+                value = trimBlanks(QStringView(text).mid(eq + 1));
+        }
+    }
+};
+
+ProfileIni::ProfileIni(const QString &path) : m_path(path)
+{
+    load();
+}
+
+void ProfileIni::load()
+{
+    m_lines.clear();
+    m_bom = false;
+    m_readFailed = false;
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_readFailed = true;
+        return;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        m_readFailed = true;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_bom = true;
+        bytes.remove(0, 3);
+    }
+    if (bytes.isEmpty())
+        return;
+    m_lines = decode(bytes).split(u'\n');
+    if (m_lines.last().isEmpty()) // the last line's end, not another line
+        m_lines.removeLast();
+    for (QString &line : m_lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+}
+
+int ProfileIni::sectionHeader(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const Line line(m_lines[i]);
+        if (line.kind == Line::Section && line.name.compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int ProfileIni::sectionEnd(int header) const
+{
+    int i = header + 1;
+    while (i < m_lines.size() && Line(m_lines[i]).kind != Line::Section)
+        ++i;
+    return i;
+}
+
+// Only the first section of a name is read, as the profile functions do.
+int ProfileIni::keyLine(const QString &section, const QString &key) const
+{
+    const int header = sectionHeader(section);
+    if (header < 0)
+        return -1;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        const Line line(m_lines[i]);
+        if (line.kind == Line::Key && line.name.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool ProfileIni::sectionExists(const QString &section) const
+{
+    return sectionHeader(section) >= 0;
+}
+
+std::optional<QString> ProfileIni::rawValue(const QString &section, const QString &key) const
+{
+    const int i = keyLine(section, key);
+    if (i < 0)
+        return std::nullopt;
+    return Line(m_lines[i]).value;
+}
+
+QString ProfileIni::readString(const QString &section, const QString &key,
+                               const QString &defaultValue) const
+{
+    const std::optional<QString> value = rawValue(section, key);
+    return value ? cut(*value) : defaultValue;
+}
+
+int ProfileIni::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    const std::optional<QString> value = rawValue(section, key);
+    if (!value)
+        return defaultValue;
+    const QString &s = *value;
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+        negative = s[i++] == u'-';
+    const qsizetype digits = i;
+    qint64 n = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+        n = n * 10 + (s[i++].unicode() - u'0');
+        if (n > qint64(1) << 31)
+            return defaultValue;
+    }
+    if (i == digits)
+        return defaultValue;
+    n = negative ? -n : n;
+    if (n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min())
+        return defaultValue;
+    return static_cast<int>(n);
+}
+
+QStringList ProfileIni::readSection(const QString &section) const
+{
+    QStringList keys;
+    const int header = sectionHeader(section);
+    if (header < 0)
+        return keys;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        const Line line(m_lines[i]);
+        if (line.kind == Line::Key && !keys.contains(line.name, Qt::CaseInsensitive))
+            keys.append(line.name);
+    }
+    return keys;
+}
+
+QStringList ProfileIni::readSectionValues(const QString &section) const
+{
+    QStringList values;
+    const int header = sectionHeader(section);
+    if (header < 0)
+        return values;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        const Line line(m_lines[i]);
+        if (line.kind != Line::Key)
+            continue;
+        values.append(line.hasEquals ? line.name + u'=' + cut(line.value) : line.name);
+    }
+    return values;
+}
+
+QStringList ProfileIni::sections() const
+{
+    QStringList names;
+    for (const QString &raw : m_lines) {
+        const Line line(raw);
+        if (line.kind == Line::Section && !names.contains(line.name, Qt::CaseInsensitive))
+            names.append(line.name);
+    }
+    return names;
+}
+
+void ProfileIni::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const auto hasBreak = [](const QString &s) {
+        return s.contains(u'\n') || s.contains(u'\r');
+    };
+    // Such names or values would read back as other lines than were written.
+    if (hasBreak(section) || hasBreak(key) || hasBreak(value) || section.contains(u']')
+        || key.contains(u'=') || trimBlanks(key).isEmpty() || key.startsWith(u';')
+        || key.startsWith(u'[')) {
+        throw ProfileIniError(u"Cannot write the key \"%1\" of section [%2] to \"%3\": "
+                              u"the name or value does not fit on one INI line"_s
+                                  .arg(key, section, QFileInfo(m_path).absoluteFilePath()));
+    }
+
+    load(); // another writer may have changed the file since we read it
+    if (m_readFailed) {
+        throw ProfileIniError(u"Cannot write \"%1\": the file exists but cannot be read"_s.arg(
+            QFileInfo(m_path).absoluteFilePath()));
+    }
+
+    const QString cleanKey = trimBlanks(key);
+    const int existing = keyLine(section, cleanKey);
+    if (existing >= 0) {
+        // The key keeps its spelling in the file.
+        m_lines[existing] = Line(m_lines[existing]).name + u'=' + value;
+    } else if (const int header = sectionHeader(section); header >= 0) {
+        // After the section's last non-blank line, so the blank lines between sections stay.
+        int at = sectionEnd(header);
+        while (at > header + 1 && Line(m_lines[at - 1]).kind == Line::Blank)
+            --at;
+        m_lines.insert(at, cleanKey + u'=' + value);
+    } else {
+        if (!m_lines.isEmpty() && Line(m_lines.last()).kind != Line::Blank)
+            m_lines.append(QString());
+        m_lines.append(u'[' + trimBlanks(section) + u']');
+        m_lines.append(cleanKey + u'=' + value);
+    }
+    try {
+        save();
+    } catch (const ProfileIniError &) {
+        load(); // reads show what the file holds, not the write that failed
+        throw;
+    }
+}
+
+void ProfileIni::save() const
+{
+    QByteArray bytes;
+    if (m_bom)
+        bytes = "\xEF\xBB\xBF";
+    for (const QString &line : m_lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw ProfileIniError(u"Cannot write \"%1\": %2"_s.arg(
+            QFileInfo(m_path).absoluteFilePath(), file.errorString()));
+    }
+}
