@@ -1,0 +1,30 @@
+#pragma once
+// File names as this platform stores them: bytes, nearly always UTF-8, but not always.
+// QFile::decodeName replaces bytes that are not UTF-8 by U+FFFD, so a name such as
+// "caf\xe9.flac" (Latin-1) could be listed but never opened again. These three functions
+// keep such names byte for byte: every byte that is not part of a valid UTF-8 sequence is
+// held as the lone surrogate U+DC80 + (byte - 0x80), which no valid UTF-8 name can decode
+// to. For names that are valid UTF-8 they give exactly what QFile's functions give.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace LocalPath {
+
+// Bytes of a path (from readdir, argv, a file URL) to its text; lossless.
+QString decode(QByteArrayView bytes);
+
+// The text back to the exact bytes, for every call that reaches the file system or a child
+// process. Wherever a path may come from decode(), pass encode(path) to the system, not
+// QFile::encodeName(path).
+QByteArray encode(const QString &path);
+
+// The text to show a user: undecodable bytes appear as U+FFFD.
+QString display(const QString &path);
+
+// True when the text holds bytes that are not UTF-8, i.e. Qt's own file classes
+// (QFile, QFileInfo, QProcess) would reach another name than this one.
+bool hasRawBytes(const QString &path);
+
+} // namespace LocalPath
