@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 class Queue : public QObject
 {
@@ -33,11 +34,39 @@ public:
     void setDisplays(const QStringList &displays);
     void setPaths(const QStringList &entries);
 
+    // What the user adds, each as display text and entry together (forms in QueueRules.h).
+    // No entry is looked for among those already queued: the same one may stand twice.
+    void addFolder(const QString &folder); // the folder dialog's pick
+    // The file dialog's picks, in order. A ".cda" file is left out: the run reads that
+    // extension as a CD track entry, which a file path is not. Returns the number queued.
+    qsizetype addFiles(const QStringList &paths);
+    void addCdTrack(int drive, int track); // the track picker's form
+    // A drop, in the order of the drop: folders (and links to folders) always pass, as one
+    // entry each; regular files only with one of the five audio extensions; anything else
+    // (other files, sockets, broken links, remote addresses) is left out without a word.
+    // Returns the number queued.
+    qsizetype addDropped(const QList<QUrl> &urls);
+
+    // The list box's edits around its selected line (-1: none); each returns the line to
+    // select afterwards. With no line selected nothing changes.
+    qsizetype removeSelected(qsizetype selected);
+    struct KeyResult
+    {
+        bool consumed; // the key is used up; the list box must not act on it
+        qsizetype selected;
+    };
+    // Delete (with any modifiers) removes; Ctrl+Up and Ctrl+Down, with no Shift or Alt,
+    // move the selected entry and are used up even where nothing can move. While a run is
+    // in progress nothing happens and every key passes on.
+    KeyResult keyDown(int key, Qt::KeyboardModifiers modifiers, qsizetype selected, bool running);
+
 Q_SIGNALS:
     // Emitted after every change of either list.
     void changed();
 
 private:
+    void appendAll(const QStringList &displays, const QStringList &entries);
+
     QStringList m_list;
     QStringList m_paths;
 };

@@ -70,6 +70,16 @@ QString decode(QByteArrayView bytes)
     return out;
 }
 
+QString fromUrl(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0)
+        return {};
+    return decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 bool hasRawBytes(const QString &path)
 {
     for (QChar c : path) {

@@ -9,11 +9,17 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QUrl>
 
 namespace LocalPath {
 
 // Bytes of a path (from readdir, argv, a file URL) to its text; lossless.
 QString decode(QByteArrayView bytes);
+
+// The path of a local file address (file:///...), from its percent-encoded bytes, so
+// that names which are not UTF-8 survive; empty for any other address. QUrl::toLocalFile
+// would replace such bytes.
+QString fromUrl(const QUrl &url);
 
 // The text back to the exact bytes, for every call that reaches the file system or a child
 // process. Wherever a path may come from decode(), pass encode(path) to the system, not
