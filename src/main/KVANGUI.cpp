@@ -1,15 +1,41 @@
-// The program entry: the application object, the main window, the message loop.
-#include "MainUnit.h"
+// The program entry: the single-instance test, the eight windows, the message loop, and
+// the orderly end.
+#include "AppWindows.h"
+#include "InstanceBlock.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrelmarch"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kestrelmarch"));
+    // The application title; not set as the display name, which would be appended to
+    // every window caption.
+    QApplication::setApplicationName(u"Kestrelmarch"_s);
 
-    TMainFrm MainFrm;
+    InstanceBlock instance;
+    try {
+        if (instance.CheckPreviousInstance(1))
+            return 0; // the running instance has come forward; this start ends here
+    } catch (const InstanceError &e) {
+        QMessageBox::critical(nullptr, u"Kestrelmarch"_s, QString::fromStdString(e.what()));
+        return 1;
+    }
+
+    AppWindows windows = createWindows();
+    TMainFrm &MainFrm = *windows.MainFrm;
+    MainFrm.setInstanceBlock(&instance);
+    QObject::connect(&instance, &InstanceBlock::bringForwardRequested, &MainFrm,
+                     &TMainFrm::bringToFront);
+    QObject::connect(&MainFrm, &TMainFrm::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
     MainFrm.show();
-    return QApplication::exec();
+    MainFrm.activateWindow();
+    const int rc = QApplication::exec();
+    windows.MainFrm.reset();
+    instance.ReleaseInstance();
+    return rc;
 }

@@ -1,8 +1,665 @@
 #include "MainUnit.h"
 
-TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
+#include "AboutUnit.h"
+#include "AppVersion.h"
+#include "AskUnit.h"
+#include "CDRipTest.h"
+#include "ColorUnit.h"
+#include "CommandLine.h"
+#include "InstanceBlock.h"
+#include "LogShowUnit.h"
+#include "MainComponents.h"
+#include "OptionTable.h"
+#include "OptionsUnit.h"
+#include "Registry.h"
+#include "RunControl.h"
+#include "ShutdownUnit.h"
+
+#include "km/BuildConfig.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int SplitterWidth = 5;
+constexpr int PanelMinimum = 100; // each side of a splitter keeps at least this
+constexpr int QueuePanelDesigned = 160;
+constexpr int ResultsPanelDesigned = 140;
+
+// A failure inside a step of creation or activation: its text goes to the error box.
+class StepError : public std::runtime_error
 {
-    setObjectName(QStringLiteral("MainFrm"));
-    setWindowTitle(QStringLiteral("Kestrelmarch"));
-    resize(800, 600);
+public:
+    explicit StepError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+QLabel *label(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QWidget *panel(const QString &name, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QListWidget *listBox(const QString &name, QWidget *parent)
+{
+    auto *l = new QListWidget(parent);
+    l->setObjectName(name);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setUniformItemSizes(true);
+    return l;
+}
+
+// A row of fixed height, so that the three columns' lists start at the same line.
+QHBoxLayout *headerRow(QVBoxLayout *column, int height)
+{
+    auto *holder = new QWidget;
+    holder->setFixedHeight(height);
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    column->addWidget(holder);
+    return row;
+}
+
+} // namespace
+
+TMainFrm::TMainFrm(const Startup &startup, QWidget *parent)
+    : QMainWindow(parent),
+      m_arguments(startup.arguments ? *startup.arguments : QCoreApplication::arguments().mid(1)),
+      m_applyLanguage(startup.applyLanguage)
+{
+    AppDir = startup.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : startup.appDir;
+    if (!AppDir.endsWith(u'/'))
+        AppDir += u'/';
+    buildComponents();
+    FormCreate();
+}
+
+TMainFrm::~TMainFrm() = default;
+
+void TMainFrm::buildComponents()
+{
+    setObjectName(u"MainFrm"_s);
+    setWindowTitle(u"Kestrelmarch"_s);
+    setWindowIcon(programIcon());
+    QFont f(u"Tahoma"_s);
+    f.setFamilies({u"Tahoma"_s, u"DejaVu Sans"_s, u"Liberation Sans"_s});
+    f.setPixelSize(11);
+    setFont(f);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    resize(DesignedWidth, DesignedHeight);
+
+    JvGradient1 = new GradientBackground(this);
+    setCentralWidget(JvGradient1);
+    auto *outer = new QVBoxLayout(JvGradient1);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The logo, with the version text on its lower left.
+    Logo = new LogoPicture(JvGradient1);
+    outer->addWidget(Logo);
+    auto *logoLayout = new QVBoxLayout(Logo);
+    logoLayout->setContentsMargins(16, 0, 0, 14);
+    logoLayout->addStretch();
+    TitleLabel = label(u"TitleLabel"_s, {}, Logo);
+    TitleLabel->setStyleSheet(u"color: #dfe7f2;"_s);
+    logoLayout->addWidget(TitleLabel, 0, Qt::AlignLeft | Qt::AlignBottom);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(8, 8, 8, 6);
+    body->setSpacing(6);
+    outer->addLayout(body, 1);
+
+    // The source row inside its bevel.
+    Bevel1 = new QFrame(JvGradient1);
+    Bevel1->setObjectName(u"Bevel1"_s);
+    Bevel1->setFrameShape(QFrame::StyledPanel);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    auto *sourceRow = new QHBoxLayout(Bevel1);
+    sourceRow->setContentsMargins(8, 5, 8, 5);
+    sourceRow->setSpacing(6);
+    SourceLabel = label(u"SourceLabel"_s, u"Select source:"_s, Bevel1);
+    QFont bold = font();
+    bold.setBold(true);
+    SourceLabel->setFont(bold);
+    SelectBtn = new ColorButton(u"SelectBtn"_s, u"Directory"_s, Bevel1);
+    FileSelectBtn = new ColorButton(u"FileSelectBtn"_s, u"File(s)"_s, Bevel1);
+    AudioBtn = new ColorButton(u"AudioBtn"_s, u"Track(s) from audio CD"_s, Bevel1);
+    sourceRow->addWidget(SourceLabel);
+    sourceRow->addSpacing(4);
+    sourceRow->addWidget(SelectBtn);
+    sourceRow->addWidget(FileSelectBtn);
+    sourceRow->addWidget(AudioBtn);
+    sourceRow->addStretch();
+    body->addWidget(Bevel1);
+
+    // Options, the shutdown box, and on the right Verify and START.
+    auto *actionRow = new QHBoxLayout;
+    actionRow->setSpacing(6);
+    OptionBtn = new ColorButton(u"OptionBtn"_s, u"Options"_s, JvGradient1);
+    // The box is drawn no larger than its square, so its own caption is never seen.
+    ShutdownCB = new QCheckBox(u"Minimize to system tray"_s, JvGradient1);
+    ShutdownCB->setObjectName(u"ShutdownCB"_s);
+    ShutdownCB->setFixedSize(style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ShutdownCB) + 1,
+                             style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, ShutdownCB) + 1);
+    ShutdownLabel = new ClickLabel(u"ShutdownLabel"_s, u"Shutdown when finished"_s, JvGradient1);
+    VerifyBtn = new ColorButton(u"VerifyBtn"_s, u"Verify log file"_s, JvGradient1);
+    StartBtn = new ColorButton(u"StartBtn"_s, u"START"_s, JvGradient1);
+    StartBtn->setFont(bold);
+    StartBtn->setMinimumWidth(110);
+    actionRow->addWidget(OptionBtn);
+    actionRow->addSpacing(10);
+    actionRow->addWidget(ShutdownCB);
+    actionRow->addWidget(ShutdownLabel);
+    actionRow->addStretch();
+    actionRow->addWidget(VerifyBtn);
+    actionRow->addWidget(StartBtn);
+    body->addLayout(actionRow);
+
+    WaitingPB = new QProgressBar(JvGradient1);
+    WaitingPB->setObjectName(u"WaitingPB"_s);
+    WaitingPB->setRange(0, 0);
+    WaitingPB->setTextVisible(false);
+    WaitingPB->setFixedHeight(8);
+    body->addWidget(WaitingPB, 0, Qt::AlignHCenter);
+
+    // The work area: queue | event log | results.
+    AlapPanel = new QSplitter(Qt::Horizontal, JvGradient1);
+    AlapPanel->setObjectName(u"AlapPanel"_s);
+    AlapPanel->setHandleWidth(SplitterWidth);
+    AlapPanel->setChildrenCollapsible(false);
+    AlapPanel->setOpaqueResize(true);
+    body->addWidget(AlapPanel, 1);
+
+    ClearBtn = new ColorButton(u"ClearBtn"_s, u"Clear"_s);
+    const int headerHeight = ClearBtn->sizeHint().height();
+
+    BalPanel = panel(u"BalPanel"_s, AlapPanel);
+    auto *bal = new QVBoxLayout(BalPanel);
+    bal->setContentsMargins(0, 0, 2, 0);
+    bal->setSpacing(4);
+    auto *balHead = headerRow(bal, headerHeight);
+    QueueLabel = label(u"QueueLabel"_s, u"Queue"_s, BalPanel);
+    QueueLabel->setFont(bold);
+    balHead->addWidget(QueueLabel);
+    balHead->addStretch();
+    balHead->addWidget(ClearBtn);
+    QueuePanel = panel(u"QueuePanel"_s, BalPanel);
+    auto *queueBox = new QVBoxLayout(QueuePanel);
+    queueBox->setContentsMargins(0, 0, 0, 0);
+    queueBox->setSpacing(4);
+    QueueList = listBox(u"QueueList"_s, QueuePanel);
+    RemoveBtn = new ColorButton(u"RemoveBtn"_s, u"Remove"_s, QueuePanel);
+    RemoveBtn->setToolTip(u"Remove selected item"_s);
+    auto *hint = new QHBoxLayout;
+    hint->setSpacing(4);
+    InfoLabel = label(u"InfoLabel"_s, u"Move:"_s, QueuePanel);
+    CTRLLabel = label(u"CTRLLabel"_s, u"CTRL+Up/Down"_s, QueuePanel);
+    hint->addWidget(InfoLabel);
+    hint->addWidget(CTRLLabel);
+    hint->addStretch();
+    queueBox->addWidget(QueueList, 1);
+    queueBox->addWidget(RemoveBtn);
+    queueBox->addLayout(hint);
+    bal->addWidget(QueuePanel, 1);
+
+    KozepPanel = panel(u"KozepPanel"_s, AlapPanel);
+    auto *kozep = new QVBoxLayout(KozepPanel);
+    kozep->setContentsMargins(2, 0, 2, 0);
+    kozep->setSpacing(4);
+    auto *kozepHead = headerRow(kozep, headerHeight);
+    EventLogLabel = label(u"EventLogLabel"_s, u"Event log"_s, KozepPanel);
+    EventLogLabel->setFont(bold);
+    ShowLogBtn = new ColorButton(u"ShowLogBtn"_s, u"Show complete log"_s, KozepPanel);
+    TimerLabel = label(u"TimerLabel"_s, {}, KozepPanel);
+    TimerLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    kozepHead->addWidget(EventLogLabel);
+    kozepHead->addWidget(ShowLogBtn);
+    kozepHead->addStretch();
+    kozepHead->addWidget(TimerLabel);
+    List = listBox(u"List"_s, KozepPanel);
+    List->setSelectionMode(QAbstractItemView::NoSelection);
+    kozep->addWidget(List, 1);
+    DebugPanel = panel(u"DebugPanel"_s, KozepPanel);
+    auto *debugBox = new QVBoxLayout(DebugPanel);
+    debugBox->setContentsMargins(0, 0, 0, 0);
+    DebugList = listBox(u"DebugList"_s, DebugPanel);
+    debugBox->addWidget(DebugList);
+    DebugPanel->hide();
+    kozep->addWidget(DebugPanel);
+
+    JobbPanel = panel(u"JobbPanel"_s, AlapPanel);
+    auto *jobb = new QVBoxLayout(JobbPanel);
+    jobb->setContentsMargins(2, 0, 0, 0);
+    jobb->setSpacing(4);
+    auto *jobbHead = headerRow(jobb, headerHeight);
+    ResultsLabel = label(u"ResultsLabel"_s, u"Results summary"_s, JobbPanel);
+    ResultsLabel->setFont(bold);
+    jobbHead->addWidget(ResultsLabel);
+    jobbHead->addStretch();
+    SumList = listBox(u"SumList"_s, JobbPanel);
+    SumList->setSelectionMode(QAbstractItemView::NoSelection);
+    jobb->addWidget(SumList, 1);
+
+    for (QWidget *w : {BalPanel, KozepPanel, JobbPanel}) {
+        w->setMinimumWidth(PanelMinimum);
+        AlapPanel->addWidget(w);
+    }
+    AlapPanel->setStretchFactor(0, 0);
+    AlapPanel->setStretchFactor(1, 1);
+    AlapPanel->setStretchFactor(2, 0);
+    AlapPanel->setSizes({QueuePanelDesigned, DesignedWidth - QueuePanelDesigned
+                             - ResultsPanelDesigned - 2 * SplitterWidth - 16,
+                         ResultsPanelDesigned});
+    Splitter1 = AlapPanel->handle(1);
+    Splitter1->setObjectName(u"Splitter1"_s);
+    Splitter2 = AlapPanel->handle(2);
+    Splitter2->setObjectName(u"Splitter2"_s);
+
+    // The progress bars and the bottom row.
+    GPB = new QProgressBar(JvGradient1);
+    GPB->setObjectName(u"GPB"_s);
+    GPB->setTextVisible(false);
+    GPB->setFixedHeight(5);
+    GPB->setRange(0, 100);
+    GPB->setValue(0);
+    body->addWidget(GPB);
+    PB = new QProgressBar(JvGradient1);
+    PB->setObjectName(u"PB"_s);
+    PB->setFixedHeight(16);
+    PB->setRange(0, 100);
+    PB->setFormat(u"%p%"_s);
+    PB->setAlignment(Qt::AlignCenter);
+    PB->hide();
+    body->addWidget(PB);
+    auto *bottom = new QHBoxLayout;
+    AboutBtn = new ColorButton(u"AboutBtn"_s, u"About"_s, JvGradient1);
+    StatusLabel = label(u"StatusLabel"_s, {}, JvGradient1);
+    StatusLabel->setAlignment(Qt::AlignCenter);
+    ExitBtn = new ColorButton(u"ExitBtn"_s, u"Exit"_s, JvGradient1);
+    bottom->addWidget(AboutBtn);
+    bottom->addWidget(StatusLabel, 1);
+    bottom->addWidget(ExitBtn);
+    body->addLayout(bottom);
+
+    EngBox = listBox(u"EngBox"_s, JvGradient1);
+    EngBox->hide();
+    EngBox->addItems(MessageList::builtInText());
+
+    // The tray icon stays inactive until the window goes to the tray.
+    Tray = new QSystemTrayIcon(programIcon(), this);
+    Tray->setObjectName(u"Tray"_s);
+    TrayPopup = new QMenu(this);
+    TrayPopup->setObjectName(u"TrayPopup"_s);
+    MenuShow1 = TrayPopup->addAction(u"Show"_s);
+    MenuShow1->setObjectName(u"MenuShow1"_s);
+    TrayPopup->setDefaultAction(MenuShow1);
+    MenuExit1 = TrayPopup->addAction(u"Exit"_s);
+    MenuExit1->setObjectName(u"MenuExit1"_s);
+    Tray->setContextMenu(TrayPopup);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(u"Timer1"_s);
+    Timer1->setInterval(1000);
+
+    connect(ExitBtn, &QPushButton::clicked, this, &TMainFrm::ExitBtnClick);
+    connect(AboutBtn, &QPushButton::clicked, this, &TMainFrm::AboutBtnclick);
+    connect(OptionBtn, &QPushButton::clicked, this, &TMainFrm::OptionBtnclick);
+    connect(AudioBtn, &QPushButton::clicked, this, &TMainFrm::AudioBtnclick);
+    connect(ShowLogBtn, &QPushButton::clicked, this, &TMainFrm::ShowLogBtnclick);
+    connect(AlapPanel, &QSplitter::splitterMoved, this, &TMainFrm::Splitter2Moved);
+
+    // The queue list box shows the queue's display texts, whoever changes them.
+    connect(&queue, &Queue::changed, this, [this] {
+        const int row = QueueList->currentRow();
+        QueueList->clear();
+        QueueList->addItems(queue.QueueList());
+        if (row >= 0 && QueueList->count() > 0)
+            QueueList->setCurrentRow(qMin(row, QueueList->count() - 1));
+    });
+}
+
+void TMainFrm::FormCreate()
+{
+    const VersionTexts version = versionTexts(QString::fromLatin1(KM_VERSION));
+    VersionText = version.VersionText;
+    VersionDotted = version.VersionDotted;
+    HaveVerifyPath = false;
+    CmdLineVerify = false;
+    try {
+        Registry reg;
+        const StartupRead read = readStartupOptions(reg, options, AppDir);
+        if (read.haveWidth || read.haveHeight) {
+            applyWindowSize(read.haveWidth ? options.OpWinWidth : width(),
+                            read.haveHeight ? options.OpWinHeight : height());
+        }
+        if (!options.OpWindowMax) {
+            // Centred on the screen; a maximised window is left to the system's placement.
+            if (const QScreen *s = QGuiApplication::primaryScreen()) {
+                QRect frame(QPoint(), size());
+                frame.moveCenter(s->availableGeometry().center());
+                move(frame.topLeft());
+            }
+        }
+        FirstActivate = true;
+        applyStartLanguage();
+        if (firstArgumentIsLog(m_arguments)) {
+            VerifyPath = m_arguments.first();
+            HaveVerifyPath = true;
+            CmdLineVerify = true;
+            // The log verification runs from here, minimised, and ends the program.
+        }
+        DebugPanel->hide();
+    } catch (const std::exception &e) {
+        showErrorBox(QString::fromStdString(e.what()));
+    }
+}
+
+// The chosen language file, or the built-in English text written out as "temp.lng" for
+// the time it is applied.
+void TMainFrm::applyStartLanguage()
+{
+    if (!options.LangPath.isEmpty()) {
+        if (m_applyLanguage)
+            m_applyLanguage(options.LangPath);
+        return;
+    }
+    const QString temp = AppDir + u"temp.lng"_s;
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw StepError(u"The program folder \"%1\" is not writable: cannot create \"temp.lng\" (%2)."_s
+                            .arg(QDir::toNativeSeparators(AppDir), file.errorString()));
+    }
+    const QByteArray text = MessageList::builtInText().join(u"\r\n"_s).toUtf8() + "\r\n";
+    const bool written = file.write(text) == text.size();
+    file.close();
+    if (!written) {
+        QFile::remove(temp);
+        throw StepError(u"The program folder \"%1\" is not writable: cannot write \"temp.lng\" (%2)."_s
+                            .arg(QDir::toNativeSeparators(AppDir), file.errorString()));
+    }
+    if (m_applyLanguage)
+        m_applyLanguage(temp);
+    QFile::remove(temp); // a failure to delete it is of no consequence
+}
+
+// Width and height from the options, kept usable on this screen: below the minimum (0 or
+// negative included) the minimum, beyond the screen's free area that area.
+void TMainFrm::applyWindowSize(int w, int h)
+{
+    QSize target(qMax(w, MinimumWidth), qMax(h, MinimumHeight));
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s) {
+        const QSize avail = s->availableGeometry().size();
+        target = target.boundedTo(avail).expandedTo(minimumSize());
+    }
+    if (size() != target)
+        resize(target);
+    if (s && isVisible() && !isMaximized()) {
+        // Keep the title bar reachable after a large stored size.
+        const QRect area = s->availableGeometry();
+        QRect g = frameGeometry();
+        if (!area.contains(g.topLeft()) || g.right() > area.right() || g.bottom() > area.bottom()) {
+            g.moveLeft(qBound(area.left(), g.left(), qMax(area.left(), area.right() - g.width())));
+            g.moveTop(qBound(area.top(), g.top(), qMax(area.top(), area.bottom() - g.height())));
+            move(g.topLeft());
+        }
+    }
+}
+
+void TMainFrm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TMainFrm::FormShow()
+{
+    setWindowTitle(u"Kestrelmarch "_s + VersionText + u" - Orlund"_s);
+    TitleLabel->setText(VersionText);
+    Tray->setToolTip(u"Kestrelmarch "_s + VersionText);
+    {
+        const QSignalBlocker block(ShutdownCB);
+        ShutdownCB->setChecked(options.OpShutdown);
+    }
+    WaitingPB->hide();
+    queue.clear();
+}
+
+void TMainFrm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_inActivate
+        && !m_closed) {
+        m_inActivate = true;
+        FormActivate();
+        m_inActivate = false;
+    }
+}
+
+void TMainFrm::FormActivate()
+{
+    try {
+        if (options.OpWindowMax) {
+            if (!isMaximized())
+                showMaximized();
+        } else {
+            if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+                showNormal();
+            applyWindowSize(options.OpWinWidth, options.OpWinHeight);
+        }
+        // Let the splitter take the window's new width before the panels are sized.
+        if (layout())
+            layout()->activate();
+        if (JvGradient1->layout())
+            JvGradient1->layout()->activate();
+        QList<int> sizes = AlapPanel->sizes();
+        const int room = sizes.value(0) + sizes.value(1) + sizes.value(2);
+        auto fitted = [&](int wanted, int other) {
+            return qBound(PanelMinimum, wanted, qMax(PanelMinimum, room - other - PanelMinimum));
+        };
+        if (options.OpWinSplit1 != 0)
+            sizes[0] = fitted(options.OpWinSplit1, sizes[2]);
+        if (options.OpWinSplit2 != 0)
+            sizes[2] = fitted(options.OpWinSplit2, sizes[0]);
+        sizes[1] = room - sizes[0] - sizes[2];
+        if (options.OpWinSplit1 != 0 || options.OpWinSplit2 != 0)
+            AlapPanel->setSizes(sizes);
+
+        applyStartLanguage();
+
+        const QString titled = u"KESTRELMARCH v"_s + VersionText;
+        LogTitle = titled + u" - by Orlund - "_s + QString::fromLatin1(KM_AUTHOR_EMAIL);
+        LogTildes = QString(titled.size(), u'~');
+        LogDoNotEdit = u"-=== "_s + CustomMsg(65) + u" ===-"_s;
+
+        handOverCommandLine();
+        m_lastActivateError.clear();
+    } catch (const std::exception &e) {
+        // The box's own closing activates the window again: the same failure is shown once,
+        // not in an endless row of boxes.
+        const QString text = QString::fromStdString(e.what());
+        if (text != m_lastActivateError) {
+            m_lastActivateError = text;
+            showErrorBox(text);
+        }
+    }
+}
+
+void TMainFrm::handOverCommandLine()
+{
+    if (m_arguments.isEmpty() || !FirstActivate)
+        return;
+    if (m_instance)
+        m_instance->CheckPreviousInstance(1);
+    if (CmdLineVerify)
+        return;
+    for (const QueuedArgument &a : queuedArguments(m_arguments))
+        queue.append(a.display, a.entry);
+    FirstActivate = false;
+    // As a click on START does; queued, so that the activation ends before the run holds
+    // the main thread.
+    QMetaObject::invokeMethod(StartBtn, &QPushButton::click, Qt::QueuedConnection);
+}
+
+void TMainFrm::bringToFront()
+{
+    if (isHidden())
+        show();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+bool TMainFrm::FormCloseQuery()
+{
+    if (!m_run || !m_run->runInProgress())
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, CustomMsg(67), CustomMsg(66), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+void TMainFrm::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (m_closeAfterRun && m_run && m_run->runInProgress()) {
+        event->ignore(); // already asked; the window goes when the run has stopped
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    if (m_run && m_run->runInProgress()) {
+        // Stop the run through its abort path first; it still uses the window's lists.
+        event->ignore();
+        m_closeAfterRun = true;
+        m_run->requestAbort([this] {
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        });
+        return;
+    }
+    FormClose();
+    m_closed = true;
+    event->accept();
+    Q_EMIT closed();
+}
+
+void TMainFrm::FormClose()
+{
+    if (!options.OpSaveWindow)
+        return;
+    Registry reg;
+    WindowGeometry g;
+    g.split1 = queuePanelWidth();
+    g.split2 = resultsPanelWidth();
+    g.width = width();
+    g.height = height();
+    g.maximised = isMaximized();
+    writeWindowGeometry(reg, options, g);
+}
+
+int TMainFrm::queuePanelWidth() const
+{
+    return BalPanel->width();
+}
+
+int TMainFrm::resultsPanelWidth() const
+{
+    return JobbPanel->width();
+}
+
+void TMainFrm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainFrm::FormResize()
+{
+    WaitingPB->setFixedWidth(qMax(0, width() - 25));
+}
+
+void TMainFrm::Splitter2Moved()
+{
+    List->viewport()->update();
+}
+
+void TMainFrm::ExitBtnClick()
+{
+    close();
+}
+
+void TMainFrm::AboutBtnclick()
+{
+    if (m_side.AboutFrm)
+        m_side.AboutFrm->exec();
+}
+
+void TMainFrm::OptionBtnclick()
+{
+    if (!m_side.OptionsFrm)
+        return;
+    if (auto *sd = m_side.OptionsFrm->findChild<QComboBox *>(u"SDCombo"_s)) {
+        sd->clear();
+        sd->addItems({CustomMsg(127), CustomMsg(128), CustomMsg(129)});
+    }
+    m_side.OptionsFrm->exec();
+}
+
+void TMainFrm::AudioBtnclick()
+{
+    if (m_side.CDRipTestForm)
+        m_side.CDRipTestForm->exec();
+}
+
+void TMainFrm::ShowLogBtnclick()
+{
+    if (!m_side.LogShowFrm)
+        return;
+    m_side.LogShowFrm->show();
+    m_side.LogShowFrm->raise();
+    m_side.LogShowFrm->activateWindow();
+}
+
+void TMainFrm::showErrorBox(const QString &text)
+{
+    QMessageBox::critical(this, u"Kestrelmarch"_s, text);
 }

@@ -1,18 +1,200 @@
 #pragma once
-// The main window. For now it holds the message list and opens and closes cleanly; its
-// components, options and queue come with the main window's own work.
+// The main window and the holder of the state all windows share: the option mirrors, the
+// queue, the message list, the version texts and the log header lines. Its components
+// carry their given object names (the language walk finds them by name) and are public,
+// so the parts that handle their events can connect to them.
 
 #include "MessageList.h"
+#include "Options.h"
+#include "Queue.h"
 
 #include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class ClickLabel;
+class ColorButton;
+class GradientBackground;
+class InstanceBlock;
+class LogoPicture;
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QSplitterHandle;
+class QSystemTrayIcon;
+class QTimer;
+class RunControl;
+
+class TOptionsFrm;
+class TAboutFrm;
+class TShutdownFrm;
+class TCDRipTestForm;
+class TLogShowFrm;
+class TColorFrm;
+class TAskFrm;
 
 class TMainFrm : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TMainFrm(QWidget *parent = nullptr);
+    // What the window takes from its start: the program folder and the command line
+    // (without the program itself). Empty means the running program's. Tests set them.
+    struct Startup
+    {
+        QString appDir;
+        std::optional<QStringList> arguments;
+        // Applies a language file to every existing window and reloads CustomMessages.
+        std::function<void(const QString &path)> applyLanguage;
+    };
 
-    MessageList CustomMessages;
+    // The other seven windows, created after this one.
+    struct SideWindows
+    {
+        TOptionsFrm *OptionsFrm = nullptr;
+        TAboutFrm *AboutFrm = nullptr;
+        TShutdownFrm *ShutdownFrm = nullptr;
+        TCDRipTestForm *CDRipTestForm = nullptr;
+        TLogShowFrm *LogShowFrm = nullptr;
+        TColorFrm *ColorFrm = nullptr;
+        TAskFrm *AskFrm = nullptr;
+    };
+
+    static constexpr int DesignedWidth = 800;
+    static constexpr int DesignedHeight = 600;
+    static constexpr int MinimumWidth = 600;
+    static constexpr int MinimumHeight = 460;
+
+    explicit TMainFrm(const Startup &startup = {}, QWidget *parent = nullptr);
+    ~TMainFrm() override;
+
+    void setSideWindows(const SideWindows &windows) { m_side = windows; }
+    const SideWindows &sideWindows() const { return m_side; }
+    // The single-instance block: the first activation with arguments brings the window
+    // forward through it.
+    void setInstanceBlock(InstanceBlock *block) { m_instance = block; }
+    // The check run, asked when the window is closed; null while none is attached.
+    void setRunControl(RunControl *run) { m_run = run; }
+
+    // Restores the window when it is minimised or hidden and brings it to the front.
+    void bringToFront();
+
     QString CustomMsg(int n) const { return CustomMessages.CustomMsg(n); }
+
+    // Shared state.
+    MessageList CustomMessages;
+    Options options;
+    Queue queue;
+    QString AppDir; // ends with "/"
+    QString VersionText;
+    QString VersionDotted;
+    QString LogTitle;
+    QString LogTildes;
+    QString LogDoNotEdit;
+    bool FirstActivate = true;
+    QString VerifyPath;
+    bool HaveVerifyPath = false;
+    bool CmdLineVerify = false;
+
+    // Components, in the window's order from top to bottom.
+    GradientBackground *JvGradient1 = nullptr;
+    LogoPicture *Logo = nullptr;
+    QLabel *TitleLabel = nullptr;
+    QFrame *Bevel1 = nullptr;
+    QLabel *SourceLabel = nullptr;
+    ColorButton *SelectBtn = nullptr;
+    ColorButton *FileSelectBtn = nullptr;
+    ColorButton *AudioBtn = nullptr;
+    ColorButton *OptionBtn = nullptr;
+    QCheckBox *ShutdownCB = nullptr;
+    ClickLabel *ShutdownLabel = nullptr;
+    ColorButton *VerifyBtn = nullptr;
+    ColorButton *StartBtn = nullptr;
+    QProgressBar *WaitingPB = nullptr;
+    QSplitter *AlapPanel = nullptr;
+    QWidget *BalPanel = nullptr;
+    QLabel *QueueLabel = nullptr;
+    ColorButton *ClearBtn = nullptr;
+    QWidget *QueuePanel = nullptr;
+    QListWidget *QueueList = nullptr;
+    ColorButton *RemoveBtn = nullptr;
+    QLabel *InfoLabel = nullptr;
+    QLabel *CTRLLabel = nullptr;
+    QSplitterHandle *Splitter1 = nullptr;
+    QWidget *KozepPanel = nullptr;
+    QLabel *EventLogLabel = nullptr;
+    ColorButton *ShowLogBtn = nullptr;
+    QLabel *TimerLabel = nullptr;
+    QListWidget *List = nullptr;
+    QWidget *DebugPanel = nullptr;
+    QListWidget *DebugList = nullptr;
+    QSplitterHandle *Splitter2 = nullptr;
+    QWidget *JobbPanel = nullptr;
+    QLabel *ResultsLabel = nullptr;
+    QListWidget *SumList = nullptr;
+    QProgressBar *GPB = nullptr;
+    QProgressBar *PB = nullptr;
+    ColorButton *AboutBtn = nullptr;
+    QLabel *StatusLabel = nullptr;
+    ColorButton *ExitBtn = nullptr;
+    QListWidget *EngBox = nullptr; // hidden: the built-in English language text
+    QSystemTrayIcon *Tray = nullptr;
+    QMenu *TrayPopup = nullptr;
+    QAction *MenuShow1 = nullptr;
+    QAction *MenuExit1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // The queue and results panel widths as the close stores them.
+    int queuePanelWidth() const;
+    int resultsPanelWidth() const;
+
+public Q_SLOTS:
+    void ExitBtnClick();
+    void AboutBtnclick();
+    void OptionBtnclick();
+    void AudioBtnclick();
+    void ShowLogBtnclick();
+
+Q_SIGNALS:
+    // The window has closed: the program ends.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildComponents();
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormResize();
+    void Splitter2Moved();
+
+    void applyStartLanguage();
+    void applyWindowSize(int width, int height);
+    void handOverCommandLine();
+    void showErrorBox(const QString &text);
+
+    QStringList m_arguments;
+    std::function<void(const QString &)> m_applyLanguage;
+    SideWindows m_side;
+    InstanceBlock *m_instance = nullptr;
+    RunControl *m_run = nullptr;
+    bool m_shown = false;
+    bool m_inActivate = false;
+    bool m_closeAfterRun = false;
+    bool m_closed = false;
+    QString m_lastActivateError;
 };

@@ -1,0 +1,32 @@
+#include "AppWindows.h"
+
+#include "AboutUnit.h"
+#include "AskUnit.h"
+#include "CDRipTest.h"
+#include "ColorUnit.h"
+#include "LogShowUnit.h"
+#include "OptionsUnit.h"
+#include "ShutdownUnit.h"
+
+AppWindows createWindows(const TMainFrm::Startup &startup)
+{
+    AppWindows w;
+    w.MainFrm = std::make_unique<TMainFrm>(startup);
+    // The side windows belong to the main window: they stay over it and go with it.
+    TMainFrm *owner = w.MainFrm.get();
+    w.side.OptionsFrm = new TOptionsFrm(owner);
+    w.side.AboutFrm = new TAboutFrm(owner);
+    w.side.ShutdownFrm = new TShutdownFrm(owner);
+    w.side.CDRipTestForm = new TCDRipTestForm(owner);
+    w.side.LogShowFrm = new TLogShowFrm(owner);
+    w.side.ColorFrm = new TColorFrm(owner);
+    w.side.AskFrm = new TAskFrm(owner);
+    w.MainFrm->setSideWindows(w.side);
+    return w;
+}
+
+QList<QWidget *> AppWindows::inOrder() const
+{
+    return {MainFrm.get(),      side.OptionsFrm, side.AboutFrm, side.ShutdownFrm,
+            side.CDRipTestForm, side.LogShowFrm, side.ColorFrm, side.AskFrm};
+}
