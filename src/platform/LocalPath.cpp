@@ -1,5 +1,10 @@
 #include "LocalPath.h"
 
+#include <QStringList>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace {
 
 constexpr char16_t RawBase = 0xDC00; // raw byte b is held as RawBase + b (b >= 0x80)
@@ -78,6 +83,39 @@ QString fromUrl(const QUrl &url)
     if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0)
         return {};
     return decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+QString fromShown(const QString &path)
+{
+    struct stat st;
+    if (!path.startsWith(u'/') || !path.contains(QChar::ReplacementCharacter)
+        || ::stat(encode(path).constData(), &st) == 0)
+        return path;
+    const QStringList parts = path.split(u'/');
+    QString done;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        QString part = parts.at(i);
+        if (part.contains(QChar::ReplacementCharacter)) {
+            DIR *dir = ::opendir(done.isEmpty() ? "/" : encode(done).constData());
+            if (!dir)
+                return path;
+            int matches = 0;
+            QString real;
+            while (const dirent *e = ::readdir(dir)) {
+                const QString name = decode(e->d_name);
+                if (hasRawBytes(name) && display(name) == part) {
+                    ++matches;
+                    real = name;
+                }
+            }
+            ::closedir(dir);
+            if (matches != 1)
+                return path;
+            part = real;
+        }
+        done += u'/' + part;
+    }
+    return done;
 }
 
 bool hasRawBytes(const QString &path)

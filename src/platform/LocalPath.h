@@ -29,6 +29,12 @@ QByteArray encode(const QString &path);
 // The text to show a user: undecodable bytes appear as U+FFFD.
 QString display(const QString &path);
 
+// The real path behind a path that Qt's own classes decoded with replacement characters
+// (a pick in a file dialog, for one): each component with U+FFFD is matched against the
+// names in its folder, and taken when exactly one of them shows the same. A path that
+// exists as it is, or that cannot be matched, comes back unchanged.
+QString fromShown(const QString &path);
+
 // True when the text holds bytes that are not UTF-8, i.e. Qt's own file classes
 // (QFile, QFileInfo, QProcess) would reach another name than this one.
 bool hasRawBytes(const QString &path);

@@ -1,7 +1,7 @@
 #include "FolderScan.h"
 #include "LocalPath.h"
 
-#include <QTemporaryDir>
+#include "../platform/RawTempDir.h"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -56,7 +56,7 @@ protected:
         return found;
     }
 
-    QTemporaryDir tmp;
+    RawTempDir tmp;
     QByteArray root;
 };
 
@@ -198,7 +198,7 @@ TEST_F(FolderScanTest, UnreadableSubFolderCountsAsEmpty)
 
 TEST(SmallestFileRule, KeepsTheSmallestOfEachFolder)
 {
-    QTemporaryDir tmp;
+    RawTempDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QByteArray dir = tmp.path().toUtf8();
     makeDir(dir + "/a");

@@ -4,7 +4,7 @@
 #include "QueueRules.h"
 
 #include <QMimeData>
-#include <QTemporaryDir>
+#include "../platform/RawTempDir.h"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -156,7 +156,7 @@ TEST(Queue, RemoveClearAndAdd)
 
 TEST(Queue, DropFilterAndOrder)
 {
-    QTemporaryDir tmp;
+    RawTempDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QByteArray root = tmp.path().toUtf8() + '/';
     const auto touch = [](const QByteArray &p) {

@@ -37,3 +37,30 @@ TEST(LocalPath, NamesRoundTripByteForByte)
         EXPECT_FALSE(LocalPath::hasRawBytes(shown));
     }
 }
+
+#include "RawTempDir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A dialog hands back "caf\uFFFD/x\uFFFD.wav" for a folder and a file that are not UTF-8;
+// the real names are found again, unless two names show alike.
+TEST(LocalPath, ShownNamesLeadBackToTheRealFile)
+{
+    RawTempDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray root = tmp.path().toUtf8();
+    ASSERT_EQ(::mkdir((root + "/caf\xe9").constData(), 0755), 0);
+    for (const char *name : {"/caf\xe9/x\xff.wav", "/caf\xe9/y\xe8.wav", "/caf\xe9/y\xe9.wav", "/caf\xe9/z.wav"})
+        ::close(::open((root + name).constData(), O_WRONLY | O_CREAT, 0644));
+    const QString base = tmp.path();
+    const QString x = base + QStringLiteral("/caf\uFFFD/x\uFFFD.wav");
+    EXPECT_EQ(LocalPath::encode(LocalPath::fromShown(x)), root + "/caf\xe9/x\xff.wav");
+    const QString y = base + QStringLiteral("/caf\uFFFD/y\uFFFD.wav"); // two candidates
+    EXPECT_EQ(LocalPath::fromShown(y), y);
+    const QString z = base + QStringLiteral("/caf\uFFFD/z.wav");
+    EXPECT_EQ(LocalPath::encode(LocalPath::fromShown(z)), root + "/caf\xe9/z.wav");
+    const QString plain = base + QStringLiteral("/none\uFFFD.wav");
+    EXPECT_EQ(LocalPath::fromShown(plain), plain);
+}
