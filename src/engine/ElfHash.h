@@ -1,0 +1,21 @@
+#pragma once
+// The per-folder log's checksum: the folder's summary text, masked with one fixed byte,
+// then hashed with the ELF hash (the PJW hash of ELF symbol tables). It shows that a log
+// was changed by accident or by a casual edit; it is not a signature.
+
+#include <km/BuildConfig.h>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// The build's tamper-evidence byte. Logs written with one value verify only with it.
+inline constexpr quint8 LogMask = quint8(KM_LOG_MASK);
+
+// Every byte of text combined by exclusive or with mask; zero bytes may result and count.
+QByteArray MaskSummary(const QByteArray &text, quint8 mask = LogMask);
+
+// The ELF hash of the bytes, read as unsigned: 0 to 268435455.
+quint32 ElfHash(const QByteArray &bytes);
+
+// The checksum line of a summary: ElfHash(MaskSummary(summary)) in decimal.
+QByteArray logChecksum(const QByteArray &summary, quint8 mask = LogMask);

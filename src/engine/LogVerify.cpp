@@ -1,0 +1,220 @@
+#include "LogVerify.h"
+
+#include "MessageList.h"
+
+#include <QByteArrayView>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int MsgCannotOpen = 84;
+constexpr int MsgInvalid = 85;
+constexpr int MsgValid = 86;
+
+// Lines as a text file reader gives them: a line ends at LF or CR LF; a CR not followed by
+// LF ends the line's text, and the rest of that physical line up to the next LF is
+// skipped. Reads in large blocks and stops at the limits; hand-written because
+// QIODevice::readLine neither bounds a whole file nor treats a bare CR so.
+class LineReader
+{
+public:
+    LineReader(int fd, LogLimits limits) : m_fd(fd), m_limits(limits) {}
+
+    bool atEnd() { return !fill(); }
+    bool tooLarge() const { return m_tooLarge; }
+
+    // The next line's text; empty at the end of the file. A line over the limit is cut
+    // there and ends the reading.
+    QByteArray next()
+    {
+        QByteArray line;
+        bool skipping = false;
+        while (fill()) {
+            const char *begin = m_buffer.constData() + m_pos;
+            const qsizetype left = m_buffer.size() - m_pos;
+            const char *lf = static_cast<const char *>(std::memchr(begin, '\n', size_t(left)));
+            const qsizetype chunk = lf ? lf - begin : left;
+            if (!skipping) {
+                const char *cr = static_cast<const char *>(std::memchr(begin, '\r', size_t(chunk)));
+                line.append(begin, cr ? cr - begin : chunk);
+                skipping = cr != nullptr;
+                if (line.size() > m_limits.maxLineBytes) {
+                    m_tooLarge = true;
+                    m_buffer.clear();
+                    m_pos = 0;
+                    return line;
+                }
+            }
+            m_pos += lf ? chunk + 1 : chunk;
+            if (lf)
+                break;
+        }
+        return line;
+    }
+
+private:
+    // True while bytes are left to read.
+    bool fill()
+    {
+        if (m_pos < m_buffer.size())
+            return true;
+        if (m_end || m_tooLarge)
+            return false;
+        m_buffer.resize(BlockSize);
+        ssize_t got;
+        do
+            got = ::read(m_fd, m_buffer.data(), BlockSize);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            m_end = true;
+            m_buffer.clear();
+            m_pos = 0;
+            return false;
+        }
+        m_buffer.resize(got);
+        m_pos = 0;
+        m_total += got;
+        if (m_total > m_limits.maxFileBytes) {
+            m_tooLarge = true;
+            m_buffer.clear();
+            return false;
+        }
+        return true;
+    }
+
+    static constexpr qsizetype BlockSize = 64 * 1024;
+    int m_fd;
+    LogLimits m_limits;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    qint64 m_total = 0;
+    bool m_end = false;
+    bool m_tooLarge = false;
+};
+
+QByteArrayView from(QByteArrayView s, qsizetype pos)
+{
+    return pos >= s.size() ? QByteArrayView() : s.sliced(pos);
+}
+
+QByteArrayView afterFirst(QByteArrayView s, char c)
+{
+    const qsizetype i = s.indexOf(c);
+    return i < 0 ? s : from(s, i + 1);
+}
+
+// Blanks and control characters around the checksum do not count.
+QByteArrayView trimmed(QByteArrayView s)
+{
+    auto blank = [](char c) { return quint8(c) <= 0x20 || quint8(c) == 0x7F; };
+    while (!s.isEmpty() && blank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && blank(s.back()))
+        s.chop(1);
+    return s;
+}
+
+class Fd
+{
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+QByteArray summaryLineOf(const QByteArray &resultLine)
+{
+    static constexpr QByteArrayView separator("-=-");
+    // The index and the separator after it.
+    QByteArrayView s = afterFirst(afterFirst(resultLine, ' '), ' ');
+    // The name ends before the last separator (with its blank), so a name that itself
+    // holds "-=-" reads back whole; the word and percentage never hold one.
+    const qsizetype sep = s.lastIndexOf(separator);
+    const QByteArrayView name = sep > 0 ? s.first(sep - 1) : QByteArrayView();
+    s = from(s, (sep < 0 ? 0 : sep) + separator.size() + 1);
+    const qsizetype blank = s.indexOf(' ');
+    const QByteArrayView word = blank < 0 ? s : s.first(blank);
+    QByteArrayView percent("-1%");
+    if (word != QByteArrayView("ERROR")) {
+        s = afterFirst(s, '(');
+        percent = s.first(s.indexOf('%') + 1);
+    }
+    QByteArray line;
+    line.reserve(name.size() + word.size() + percent.size() + 2);
+    line.append(name).append('|').append(word).append('|').append(percent);
+    return line;
+}
+
+LogCheck verifyLogFile(const QString &path, quint8 mask, LogLimits limits)
+{
+    // Non-blocking, so a FIFO named *.log cannot hang the open; only regular files count.
+    const Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return LogCheck::CannotOpen;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return LogCheck::CannotOpen;
+    // A read error (EIO, EISDIR) shows as an empty first line and so as no log.
+    LineReader reader(fd.get(), limits);
+
+    if (!reader.next().startsWith("KESTRELMARCH"))
+        return reader.tooLarge() ? LogCheck::Invalid : LogCheck::NotALog;
+    for (int i = 0; i < 5; ++i)
+        reader.next();
+
+    QByteArray summary;
+    for (;;) {
+        const QByteArray line = reader.next();
+        if (line.isEmpty())
+            break;
+        if (!summary.isEmpty())
+            summary.append('\r');
+        summary.append(summaryLineOf(line));
+    }
+    QByteArray checksumLine;
+    while (!reader.atEnd()) {
+        QByteArray line = reader.next();
+        if (!line.isEmpty())
+            checksumLine = std::move(line);
+    }
+    if (reader.tooLarge() || checksumLine.isEmpty())
+        return LogCheck::Invalid;
+    return trimmed(checksumLine) == trimmed(logChecksum(summary, mask)) ? LogCheck::Valid
+                                                                       : LogCheck::Invalid;
+}
+
+QString verifyReport(LogCheck check, bool commandLine, const QString &path,
+                     const MessageList &messages)
+{
+    int message = MsgInvalid;
+    switch (check) {
+    case LogCheck::Valid:
+        message = MsgValid;
+        break;
+    case LogCheck::Invalid:
+        message = MsgInvalid;
+        break;
+    case LogCheck::NotALog:
+        message = commandLine ? MsgInvalid : MsgCannotOpen;
+        break;
+    case LogCheck::CannotOpen:
+        message = MsgCannotOpen;
+        break;
+    }
+    return messages.CustomMsg(message) + u' ' + path;
+}
