@@ -10,18 +10,14 @@ QByteArray MaskSummary(const QByteArray &text, quint8 mask)
 
 quint32 ElfHash(const QByteArray &bytes)
 {
-    quint32 h = 0;
-    for (const char c : bytes) {
-        h = (h << 4) + quint8(c);
-        const quint32 g = h & 0xF0000000u;
-        if (g != 0)
-            h ^= g >> 24;
-        h &= ~g;
-    }
-    return h;
+    MaskedElfHash hash(0);
+    hash.add(bytes.constData(), bytes.size());
+    return hash.value();
 }
 
 QByteArray logChecksum(const QByteArray &summary, quint8 mask)
 {
-    return QByteArray::number(ElfHash(MaskSummary(summary, mask)));
+    MaskedElfHash hash(mask);
+    hash.add(summary.constData(), summary.size());
+    return QByteArray::number(hash.value());
 }

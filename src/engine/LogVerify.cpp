@@ -1,5 +1,6 @@
 #include "LogVerify.h"
 
+#include "LocalPath.h"
 #include "MessageList.h"
 
 #include <QByteArrayView>
@@ -29,33 +30,39 @@ public:
     bool atEnd() { return !fill(); }
     bool tooLarge() const { return m_tooLarge; }
 
-    // The next line's text; empty at the end of the file. A line over the limit is cut
-    // there and ends the reading.
-    QByteArray next()
+    // The next line's text, valid until the next call; empty at the end of the file. A line
+    // over the limit is cut there and ends the reading.
+    QByteArrayView next()
     {
-        QByteArray line;
+        m_line.clear();
         bool skipping = false;
+        bool spanning = false;
         while (fill()) {
             const char *begin = m_buffer.constData() + m_pos;
             const qsizetype left = m_buffer.size() - m_pos;
             const char *lf = static_cast<const char *>(std::memchr(begin, '\n', size_t(left)));
             const qsizetype chunk = lf ? lf - begin : left;
+            m_pos += lf ? chunk + 1 : chunk;
             if (!skipping) {
                 const char *cr = static_cast<const char *>(std::memchr(begin, '\r', size_t(chunk)));
-                line.append(begin, cr ? cr - begin : chunk);
+                const qsizetype text = cr ? cr - begin : chunk;
                 skipping = cr != nullptr;
-                if (line.size() > m_limits.maxLineBytes) {
+                // Most lines lie within one block and are not copied.
+                if (lf && !spanning && text <= m_limits.maxLineBytes)
+                    return QByteArrayView(begin, text);
+                m_line.append(begin, text);
+                spanning = true;
+                if (m_line.size() > m_limits.maxLineBytes) {
                     m_tooLarge = true;
                     m_buffer.clear();
                     m_pos = 0;
-                    return line;
+                    return m_line;
                 }
             }
-            m_pos += lf ? chunk + 1 : chunk;
             if (lf)
                 break;
         }
-        return line;
+        return m_line;
     }
 
 private:
@@ -94,6 +101,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     qint64 m_total = 0;
+    QByteArray m_line;
     bool m_end = false;
     bool m_tooLarge = false;
 };
@@ -137,33 +145,50 @@ private:
 
 } // namespace
 
-QByteArray summaryLineOf(const QByteArray &resultLine)
+namespace {
+
+struct SummaryParts
+{
+    QByteArrayView name;
+    QByteArrayView word;
+    QByteArrayView percent;
+};
+
+SummaryParts summaryPartsOf(QByteArrayView line)
 {
     static constexpr QByteArrayView separator("-=-");
     // The index and the separator after it.
-    QByteArrayView s = afterFirst(afterFirst(resultLine, ' '), ' ');
+    QByteArrayView s = afterFirst(afterFirst(line, ' '), ' ');
     // The name ends before the last separator (with its blank), so a name that itself
     // holds "-=-" reads back whole; the word and percentage never hold one.
     const qsizetype sep = s.lastIndexOf(separator);
-    const QByteArrayView name = sep > 0 ? s.first(sep - 1) : QByteArrayView();
+    SummaryParts parts;
+    parts.name = sep > 0 ? s.first(sep - 1) : QByteArrayView();
     s = from(s, (sep < 0 ? 0 : sep) + separator.size() + 1);
     const qsizetype blank = s.indexOf(' ');
-    const QByteArrayView word = blank < 0 ? s : s.first(blank);
-    QByteArrayView percent("-1%");
-    if (word != QByteArrayView("ERROR")) {
+    parts.word = blank < 0 ? s : s.first(blank);
+    parts.percent = QByteArrayView("-1%");
+    if (parts.word != QByteArrayView("ERROR")) {
         s = afterFirst(s, '(');
-        percent = s.first(s.indexOf('%') + 1);
+        parts.percent = s.first(s.indexOf('%') + 1);
     }
+    return parts;
+}
+
+} // namespace
+
+QByteArray summaryLineOf(const QByteArray &resultLine)
+{
+    const SummaryParts parts = summaryPartsOf(resultLine);
     QByteArray line;
-    line.reserve(name.size() + word.size() + percent.size() + 2);
-    line.append(name).append('|').append(word).append('|').append(percent);
+    line.append(parts.name).append('|').append(parts.word).append('|').append(parts.percent);
     return line;
 }
 
 LogCheck verifyLogFile(const QString &path, quint8 mask, LogLimits limits)
 {
     // Non-blocking, so a FIFO named *.log cannot hang the open; only regular files count.
-    const Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const Fd fd(::open(LocalPath::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         return LogCheck::CannotOpen;
     struct stat st;
@@ -172,30 +197,36 @@ LogCheck verifyLogFile(const QString &path, quint8 mask, LogLimits limits)
     // A read error (EIO, EISDIR) shows as an empty first line and so as no log.
     LineReader reader(fd.get(), limits);
 
-    if (!reader.next().startsWith("KESTRELMARCH"))
+    if (!reader.next().startsWith(QByteArrayView("KESTRELMARCH")))
         return reader.tooLarge() ? LogCheck::Invalid : LogCheck::NotALog;
     for (int i = 0; i < 5; ++i)
         reader.next();
 
-    QByteArray summary;
-    for (;;) {
-        const QByteArray line = reader.next();
+    // The summary is hashed as it is rebuilt, line by line.
+    MaskedElfHash hash(mask);
+    for (bool first = true;; first = false) {
+        const QByteArrayView line = reader.next();
         if (line.isEmpty())
             break;
-        if (!summary.isEmpty())
-            summary.append('\r');
-        summary.append(summaryLineOf(line));
+        const SummaryParts parts = summaryPartsOf(line);
+        if (!first)
+            hash.add('\r');
+        hash.add(parts.name.data(), parts.name.size());
+        hash.add('|');
+        hash.add(parts.word.data(), parts.word.size());
+        hash.add('|');
+        hash.add(parts.percent.data(), parts.percent.size());
     }
     QByteArray checksumLine;
     while (!reader.atEnd()) {
-        QByteArray line = reader.next();
+        const QByteArrayView line = reader.next();
         if (!line.isEmpty())
-            checksumLine = std::move(line);
+            checksumLine = line.toByteArray();
     }
     if (reader.tooLarge() || checksumLine.isEmpty())
         return LogCheck::Invalid;
-    return trimmed(checksumLine) == trimmed(logChecksum(summary, mask)) ? LogCheck::Valid
-                                                                       : LogCheck::Invalid;
+    const QByteArray computed = QByteArray::number(hash.value());
+    return trimmed(checksumLine) == QByteArrayView(computed) ? LogCheck::Valid : LogCheck::Invalid;
 }
 
 QString verifyReport(LogCheck check, bool commandLine, const QString &path,
@@ -216,5 +247,5 @@ QString verifyReport(LogCheck check, bool commandLine, const QString &path,
         message = MsgCannotOpen;
         break;
     }
-    return messages.CustomMsg(message) + u' ' + path;
+    return messages.CustomMsg(message) + u' ' + LocalPath::display(path);
 }

@@ -1,9 +1,9 @@
 #include "RunLogWriter.h"
 
 #include "ElfHash.h"
+#include "LocalPath.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <cerrno>
@@ -84,7 +84,7 @@ QString durationText(const QDateTime &start, const QDateTime &end)
 
 QByteArray toLogBytes(const QString &text)
 {
-    return QFile::encodeName(text);
+    return LocalPath::encode(text);
 }
 
 // LogFile ---------------------------------------------------------------------------------
@@ -99,7 +99,7 @@ bool LogFile::open(const QString &path, Mode mode, bool followLinks)
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : O_TRUNC);
     if (!followLinks)
         flags |= O_NOFOLLOW;
-    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+    const int fd = ::open(LocalPath::encode(path).constData(), flags, 0666);
     if (fd < 0)
         return fail(qt_error_string(errno));
     m_file = std::make_unique<QFile>();
@@ -164,7 +164,7 @@ RunLogWriter::~RunLogWriter()
 
 bool RunLogWriter::openResultsLog(const QString &path)
 {
-    const bool exists = QFileInfo::exists(path);
+    const bool exists = ::access(LocalPath::encode(path).constData(), F_OK) == 0;
     auto file = std::make_unique<LogFile>();
     if (!file->open(path, exists ? LogFile::Mode::Append : LogFile::Mode::Create, true))
         return false;
@@ -204,8 +204,9 @@ void RunLogWriter::checkResults()
     if (m_results && m_results->failed() && !m_resultsReported) {
         m_resultsReported = true;
         if (m_report)
-            m_report(m_messages.CustomMsg(MsgFileIoError) + u' ' + m_results->path()
-                     + QStringLiteral(" (") + m_results->errorString() + u')');
+            m_report(LocalPath::display(m_messages.CustomMsg(MsgFileIoError) + u' '
+                                        + m_results->path() + QStringLiteral(" (")
+                                        + m_results->errorString() + u')'));
     }
 }
 
@@ -322,12 +323,12 @@ void RunLogWriter::folderFailed(bool written)
     m_folder.reset();
     // What was written is incomplete; the file was made by this run, so it goes.
     if (written)
-        QFile::remove(m_folderPath);
+        ::unlink(LocalPath::encode(m_folderPath).constData());
     m_failedFolders.insert(folder);
     const QString line = m_messages.CustomMsg(MsgFileIoError) + u' ' + m_folderPath
         + QStringLiteral(" (") + error + u')';
     if (m_report)
-        m_report(line);
+        m_report(LocalPath::display(line));
     writeResults(toLogBytes(line));
 }
 

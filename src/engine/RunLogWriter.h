@@ -42,8 +42,8 @@ QString longDateText(const QDateTime &moment);
 // A duration as the difference of two moments in the "h:nn.ss" form (hours restart at 24).
 QString durationText(const QDateTime &start, const QDateTime &end);
 
-// Names and paths are written as the system names them; all other text in the same
-// 8-bit encoding, so the checksum sees the bytes that the file holds.
+// Names and paths are written as the system names them (LocalPath's bytes, non-UTF-8
+// ones included); all other text in UTF-8, so the checksum sees the bytes the file holds.
 QByteArray toLogBytes(const QString &text);
 
 // One log file written line by line. The first failure is kept and later writes are

@@ -48,6 +48,11 @@ inline QByteArray threeResultLog(const QByteArray &checksum = "249159198")
         + checksum + "\r\n";
 }
 
+inline QByteArray replaced(QByteArray bytes, const QByteArray &from, const QByteArray &to)
+{
+    return bytes.replace(from, to);
+}
+
 inline QByteArray readAll(const QString &path)
 {
     QFile file(path);

@@ -14,10 +14,6 @@ using namespace logtest;
 
 namespace {
 
-QByteArray replaced(QByteArray bytes, const QByteArray &from, const QByteArray &to)
-{
-    return bytes.replace(from, to);
-}
 
 class LogVerifyTest : public ::testing::Test
 {

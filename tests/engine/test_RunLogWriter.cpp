@@ -1,4 +1,5 @@
 #include "LogTestSupport.h"
+#include "LocalPath.h"
 #include "LogVerify.h"
 #include "RunLogWriter.h"
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace logtest;
@@ -84,6 +87,26 @@ TEST_F(RunLogWriterTest, FolderWithThreeResultsMatchesTheGoldenLogAndVerifies)
     EXPECT_TRUE(reports.isEmpty());
 }
 
+TEST_F(RunLogWriterTest, LargeFolderLogVerifiesAcrossReadBlocks)
+{
+    auto writer = makeWriter();
+    writer->runStarted(QDateTime::currentDateTime(), 3000, QString());
+    writer->folderChanged(music, false, QStringLiteral(".../Album"));
+    QStringList summary;
+    for (int i = 1; i <= 3000; ++i) {
+        const QString name = QStringLiteral("Track %1 with a longer name.flac").arg(i);
+        writer->folderResult(i, name, QStringLiteral("CDDA"), i % 101);
+        summary.append(name + QStringLiteral("|CDDA|") + QString::number(i % 101) + u'%');
+    }
+    writer->folderEnd(QStringLiteral("50.00"), summary.join(u'\r'));
+    writer->closeFolderLog();
+    ASSERT_GT(QFileInfo(logOf(music)).size(), 2 * 64 * 1024);
+    EXPECT_EQ(verifyLogFile(logOf(music)), LogCheck::Valid);
+    writeAll(logOf(music), replaced(readAll(logOf(music)), "1235 -=- Track 1235 with a longer name.flac -=- CDDA",
+                                    "1235 -=- Track 1235 with a longer name.flac -=- MPEG"));
+    EXPECT_EQ(verifyLogFile(logOf(music)), LogCheck::Invalid);
+}
+
 TEST_F(RunLogWriterTest, OneFileFolderHasNoSummaryLine)
 {
     auto writer = makeWriter();
@@ -97,6 +120,27 @@ TEST_F(RunLogWriterTest, OneFileFolderHasNoSummaryLine)
                                            "\r\n"
                                            "18535278\r\n");
     EXPECT_EQ(verifyLogFile(logOf(music)), LogCheck::Valid);
+}
+
+TEST_F(RunLogWriterTest, NamesThatAreNotUtf8AreWrittenByteForByte)
+{
+    const QString folder = LocalPath::decode(QFile::encodeName(dir.path()) + "/caf\xe9/");
+    ASSERT_EQ(::mkdir(LocalPath::encode(folder).constData(), 0755), 0);
+    const QString name = LocalPath::decode("\xe9t\xe9.flac");
+    auto writer = makeWriter();
+    writer->runStarted(QDateTime::currentDateTime(), 1, QString());
+    writer->folderChanged(folder, false, LocalPath::decode(".../caf\xe9"));
+    writer->folderResult(1, name, QStringLiteral("CDDA"), 96);
+    writer->folderEnd(QString(), name + QStringLiteral("|CDDA|96%"));
+    writer->closeFolderLog();
+    const QString log = logOf(folder);
+    std::ifstream file(LocalPath::encode(log).toStdString(), std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::string raw{std::istreambuf_iterator<char>(file), {}};
+    const QByteArray bytes = QByteArray::fromStdString(raw);
+    EXPECT_TRUE(bytes.contains("Path: .../caf\xe9\r\n\r\n1 -=- \xe9t\xe9.flac -=- CDDA (96%)\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n" + logChecksum("\xe9t\xe9.flac|CDDA|96%") + "\r\n"));
+    EXPECT_EQ(verifyLogFile(log), LogCheck::Valid);
 }
 
 TEST_F(RunLogWriterTest, AbortedFolderEndsInTheAbortLineAndIsInvalid)
