@@ -100,6 +100,20 @@ void quietLog(cdio_log_level_t level, const char *message)
         fprintf(stderr, "CDRip3: %s\n", message);
 }
 
+// libcdio's log handler is one for the whole process and may outlive this library (a
+// program can unload it, or load two copies): when the library goes, a handler of its own
+// gives way to libcdio's default one, never to one that may have gone with another copy.
+struct LogHandlerGuard
+{
+    LogHandlerGuard() { cdio_log_set_handler(quietLog); }
+    ~LogHandlerGuard()
+    {
+        const cdio_log_handler_t current = cdio_log_set_handler(cdio_default_log_handler);
+        if (current != quietLog) // someone else's since: leave theirs
+            cdio_log_set_handler(current);
+    }
+};
+
 std::string folderOfLibrary()
 {
     Dl_info info{};
@@ -329,8 +343,8 @@ int32_t CR_Init(const char *iniFile)
     s.drives.clear();
     s.active = 0;
     s.initialised = false;
+    static LogHandlerGuard logGuard;
     static const bool cdioReady = [] {
-        cdio_log_set_handler(quietLog);
         cdio_init(); // its result says whether it ran before, not whether it worked
         return true;
     }();
