@@ -26,6 +26,12 @@ int main(int argc, char **argv)
 
     AppWindows windows = createWindows();
     TMainFrm &MainFrm = *windows.MainFrm;
+    if (MainFrm.terminateRequested()) {
+        // A command-line log verification has shown its one report.
+        windows.MainFrm.reset();
+        instance.ReleaseInstance();
+        return 0;
+    }
     MainFrm.setInstanceBlock(&instance);
     QObject::connect(&instance, &InstanceBlock::bringForwardRequested, &MainFrm,
                      &TMainFrm::bringToFront);

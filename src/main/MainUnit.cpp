@@ -336,6 +336,7 @@ void TMainFrm::buildComponents()
     connect(OptionBtn, &QPushButton::clicked, this, &TMainFrm::OptionBtnclick);
     connect(AudioBtn, &QPushButton::clicked, this, &TMainFrm::AudioBtnclick);
     connect(ShowLogBtn, &QPushButton::clicked, this, &TMainFrm::ShowLogBtnclick);
+    connect(VerifyBtn, &QPushButton::clicked, this, &TMainFrm::VerifyBtnclick);
     connect(AlapPanel, &QSplitter::splitterMoved, this, &TMainFrm::Splitter2Moved);
 
     // The queue list box shows the queue's display texts, whoever changes them.
@@ -377,6 +378,8 @@ void TMainFrm::FormCreate()
             HaveVerifyPath = true;
             CmdLineVerify = true;
             // The log verification runs from here, minimised, and ends the program.
+            setWindowState(Qt::WindowMinimized);
+            VerifyBtnclick();
         }
         DebugPanel->hide();
     } catch (const std::exception &e) {

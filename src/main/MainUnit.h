@@ -87,6 +87,11 @@ public:
     void bringToFront();
 
     QString CustomMsg(int n) const { return CustomMessages.CustomMsg(n); }
+    // Appends a line to the event log and scrolls to it, leaving nothing selected.
+    void LogEvent(const QString &text);
+    // A command-line verification has reported: the program ends instead of showing this
+    // window.
+    bool terminateRequested() const { return m_terminateRequested; }
 
     // Shared state.
     MessageList CustomMessages;
@@ -161,6 +166,7 @@ public Q_SLOTS:
     void OptionBtnclick();
     void AudioBtnclick();
     void ShowLogBtnclick();
+    void VerifyBtnclick();
 
 Q_SIGNALS:
     // The window has closed: the program ends.
@@ -196,5 +202,6 @@ private:
     bool m_inActivate = false;
     bool m_closeAfterRun = false;
     bool m_closed = false;
+    bool m_terminateRequested = false;
     QString m_lastActivateError;
 };

@@ -421,9 +421,13 @@ TEST_F(MainWindowTest, CommandLineIsQueuedAtTheFirstActivationOnly)
 
 TEST_F(MainWindowTest, LogFirstArgumentQueuesNothing)
 {
+    // The verification itself reports in a box while the window is created.
+    BoxAnswer box;
+    answerNextBox(QMessageBox::Ok, &box);
     TMainFrm w(startup({u"/logs/kestrelmarch.log"_s, u"a.flac"_s}));
+    EXPECT_TRUE(box.seen);
     EXPECT_TRUE(w.CmdLineVerify);
-    EXPECT_TRUE(w.HaveVerifyPath);
+    EXPECT_FALSE(w.HaveVerifyPath);
     EXPECT_EQ(w.VerifyPath, u"/logs/kestrelmarch.log"_s);
     QSignalSpy started(w.StartBtn, &QAbstractButton::clicked);
     activate(&w);

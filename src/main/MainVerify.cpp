@@ -1,0 +1,49 @@
+// The main window's log verification: the "Verify log file" button, and the first ".log"
+// argument of the command line, which reports in one message box and ends the program.
+#include "MainUnit.h"
+
+#include "LocalPath.h"
+#include "LogVerify.h"
+
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+void TMainFrm::LogEvent(const QString &text)
+{
+    List->addItem(text);
+    List->setCurrentRow(List->count() - 1);
+    List->clearSelection();
+}
+
+void TMainFrm::VerifyBtnclick()
+{
+    if (!HaveVerifyPath) {
+        QFileDialog OpenLog(this, u"Select log file"_s);
+        OpenLog.setObjectName(u"OpenLog"_s);
+        OpenLog.setNameFilters({u"Log file (*.log)"_s, u"All files (*)"_s});
+        OpenLog.setDefaultSuffix(u"log"_s);
+        OpenLog.setFileMode(QFileDialog::ExistingFile);
+        OpenLog.setAcceptMode(QFileDialog::AcceptOpen);
+        OpenLog.setSizeGripEnabled(true);
+        if (OpenLog.exec() != QDialog::Accepted || OpenLog.selectedFiles().isEmpty())
+            return;
+        VerifyPath = OpenLog.selectedFiles().constFirst();
+        HaveVerifyPath = true;
+    }
+    List->clear();
+    // A name that Qt shows with replacement characters is found again byte for byte.
+    const QString path = LocalPath::fromShown(VerifyPath);
+    const QString report =
+        verifyReport(verifyLogFile(path), CmdLineVerify, path, CustomMessages);
+    HaveVerifyPath = false;
+    if (!CmdLineVerify) {
+        LogEvent(report);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, u"Kestrelmarch"_s, report, QMessageBox::Ok);
+    box.exec();
+    m_terminateRequested = true;
+}
