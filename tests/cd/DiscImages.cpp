@@ -12,13 +12,14 @@ constexpr int SectorBytes = 2352;
 
 QByteArray soxAudio(const QString &synth, int sectors)
 {
-    // 588 stereo samples a sector; sox pads or cuts to exactly that many.
+    // 588 stereo samples a sector, 75 sectors a second; the result is cut or padded to
+    // whole sectors. (sox counts a length given in samples at its own rate, not at -r's.)
     QStringList args{
         QStringLiteral("-n"), QStringLiteral("-r"),    QStringLiteral("44100"),
         QStringLiteral("-c"), QStringLiteral("2"),     QStringLiteral("-b"),
         QStringLiteral("16"), QStringLiteral("-e"),    QStringLiteral("signed"),
         QStringLiteral("-L"), QStringLiteral("-t"),    QStringLiteral("raw"),
-        QStringLiteral("-"),  QStringLiteral("synth"), QStringLiteral("%1s").arg(sectors * 588)};
+        QStringLiteral("-"),  QStringLiteral("synth"), QString::number(sectors / 75.0, 'f', 6)};
     args += synth.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     args += {QStringLiteral("vol"), QStringLiteral("0.5")};
     QProcess sox;
