@@ -9,6 +9,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 QString unsupportedImage()
@@ -45,67 +49,149 @@ ConsoleAppError::ConsoleAppError(const QString &message)
 {
 }
 
+namespace {
+
+// The first CR, LF or NUL in [p, end), or end. Hand-written because it decides the runner's
+// throughput: sixteen bytes at a time where SSE2 is there (every x86-64), a byte at a time
+// elsewhere.
+const char *findSpecial(const char *p, const char *end)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                         _mm_cmpeq_epi8(v, zero));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n' && *p != '\0')
+        ++p;
+    return p;
+}
+
+} // namespace
+
 void ConsoleLineSplitter::feed(const char *data, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (c == '\n') {
-            if (!m_afterCR)
-                flush();
+    const char *p = data;
+    const char *const end = data + size;
+    // Output that lines up more line feeds after some point than the ring holds: every
+    // line before that point would only be pushed out again, so the splitting starts right
+    // after it, in the state that a line feed leaves. (Between two line feeds there is
+    // always one flush that starts a new line, so MaxLines + 1 of them replace the ring.)
+    if (size > MaxLines) {
+        const char *q = end;
+        qsizetype feeds = 0;
+        while (feeds < MaxLines + 2) {
+            q = static_cast<const char *>(memrchr(p, '\n', size_t(q - p)));
+            if (!q)
+                break;
+            ++feeds;
+        }
+        if (q) {
+            p = q + 1;
+            m_count = 0;
+            m_longLine.resize(0);
+            m_cut = false;
+            m_afterCR = false;
             m_newLine = true;
-            m_afterCR = false;
-        } else if (c == '\r') {
-            flush();
-            m_afterCR = true;
-        } else {
-            m_afterCR = false;
-            m_buffer[m_count++] = c;
-            if (m_count == BufferSize) {
-                // A long line goes on in the next buffer instead of being cut.
-                const qsizetype room = MaxLineBytes - m_longLine.size();
-                if (room > 0)
-                    m_longLine.append(m_buffer, qMin<qsizetype>(room, BufferSize));
-                m_count = 0;
-            }
+            m_first = m_kept = 0;
         }
     }
+    while (p < end) {
+        const char *s = findSpecial(p, end);
+        if (s > p)
+            m_afterCR = false;
+        if (s == end) {
+            if (!m_cut)
+                appendText(p, s - p);
+            break;
+        }
+        switch (*s) {
+        case '\0': // the line's text ends here; the rest of the line is dropped
+            if (!m_cut)
+                appendText(p, s - p);
+            m_cut = true;
+            m_afterCR = false;
+            break;
+        case '\n':
+            if (!m_afterCR) // the LF of CR LF ends nothing more
+                flush(p, m_cut ? 0 : s - p);
+            m_newLine = true;
+            m_afterCR = false;
+            break;
+        default: // CR
+            flush(p, m_cut ? 0 : s - p);
+            m_afterCR = true;
+        }
+        p = s + 1;
+    }
+}
+
+void ConsoleLineSplitter::appendText(const char *text, qsizetype size)
+{
+    while (size > 0) {
+        const int take = int(qMin<qsizetype>(BufferSize - m_count, size));
+        std::memcpy(m_buffer + m_count, text, size_t(take));
+        m_count += take;
+        text += take;
+        size -= take;
+        if (m_count == BufferSize) {
+            // A long line goes on in the next buffer instead of being cut.
+            const qsizetype room = MaxLineBytes - m_longLine.size();
+            if (room > 0)
+                m_longLine.append(m_buffer, qMin<qsizetype>(room, BufferSize));
+            m_count = 0;
+        }
+    }
+}
+
+void ConsoleLineSplitter::flush(const char *text, qsizetype size)
+{
+    if (m_ring.empty())
+        m_ring.resize(size_t(MaxLines));
+    qsizetype slot;
+    if (!m_newLine && m_kept > 0) {
+        slot = (m_first + m_kept - 1) % MaxLines; // rewritten in place
+    } else if (m_kept < MaxLines) {
+        slot = (m_first + m_kept++) % MaxLines;
+    } else {
+        slot = m_first; // the oldest line makes room
+        m_first = (m_first + 1) % MaxLines;
+    }
+    std::string &line = m_ring[size_t(slot)];
+    if (m_longLine.isEmpty() && m_count == 0) {
+        line.assign(text, size_t(qMin(size, MaxLineBytes))); // the common case: one copy
+    } else {
+        line.assign(m_longLine.constData(), size_t(m_longLine.size()));
+        line.append(m_buffer, size_t(m_count));
+        line.append(text, size_t(size));
+        if (qsizetype(line.size()) > MaxLineBytes)
+            line.resize(size_t(MaxLineBytes));
+        m_longLine.resize(0);
+    }
+    m_newLine = false;
+    m_cut = false;
+    m_count = 0;
 }
 
 void ConsoleLineSplitter::finish()
 {
     if (m_count > 0 || !m_longLine.isEmpty())
         flush();
-}
-
-void ConsoleLineSplitter::flush()
-{
-    QString line;
-    if (m_longLine.isEmpty()) {
-        const void *nul = std::memchr(m_buffer, 0, size_t(m_count));
-        const int length = nul ? int(static_cast<const char *>(nul) - m_buffer) : m_count;
-        line = QString::fromLocal8Bit(m_buffer, length);
-    } else {
-        const qsizetype room = MaxLineBytes - m_longLine.size();
-        if (room > 0)
-            m_longLine.append(m_buffer, qMin<qsizetype>(room, m_count));
-        const qsizetype nul = m_longLine.indexOf('\0');
-        line = QString::fromLocal8Bit(nul < 0 ? m_longLine : m_longLine.left(nul));
-        m_longLine.clear();
+    for (qsizetype i = 0; i < m_kept; ++i) {
+        const std::string &line = m_ring[size_t((m_first + i) % MaxLines)];
+        m_output.append(QString::fromLocal8Bit(line.data(), qsizetype(line.size())));
     }
-    keep(std::move(line));
-    m_newLine = false;
-    m_count = 0;
-}
-
-void ConsoleLineSplitter::keep(QString line)
-{
-    if (!m_newLine && !m_output.isEmpty()) {
-        m_output.last() = std::move(line);
-        return;
-    }
-    m_output.append(std::move(line));
     if (m_output.size() > MaxLines)
-        m_output.remove(0, m_output.size() - MaxLines / 2);
+        m_output.remove(0, m_output.size() - MaxLines);
+    m_ring.clear();
+    m_first = m_kept = 0;
 }
 
 QString findConsoleProgram(const QString &program)
@@ -225,12 +311,14 @@ quint32 RunConsoleApp(const QString &program, const QStringList &arguments,
         started(process);
 
     ConsoleLineSplitter splitter(output);
-    char buffer[257];
+    // Reads as large as the pipe: 257-byte reads alone cost ten times what cat takes.
+    static constexpr qint64 ReadSize = 1 << 20;
+    std::vector<char> buffer(ReadSize);
     for (;;) {
-        const qint64 n = process->read(buffer, sizeof buffer);
+        const qint64 n = process->read(buffer.data(), ReadSize);
         if (n <= 0)
             break;
-        splitter.feed(buffer, n);
+        splitter.feed(buffer.data(), n);
     }
     const quint32 code =
         process->waitForExit(5000) ? process->exitCode() : ConsoleProcess::StillActive;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 class ConsoleProcess;
 
@@ -25,26 +27,29 @@ private:
 // Splits a program's output into lines. A line feed ends a line (CR LF is one end); a bare
 // carriage return ends it too but lets the next text rewrite it in place, which is how
 // progress output keeps one line with its latest state. The text of a line stops at its
-// first NUL. Reading works on a fixed 256-byte buffer, so nothing is allocated per byte; a
-// longer line continues across buffer flushes and is kept whole up to MaxLineBytes.
-// At most MaxLines lines are kept (the oldest go first), so a program that prints without
-// end cannot use up the memory; the run only reads the last ones.
+// first NUL. Text gathers in a fixed 256-byte buffer; a longer line continues across
+// buffer flushes and is kept whole up to MaxLineBytes. Finished lines go into a ring of
+// reused byte buffers holding the last MaxLines of them, so neither endless output nor a
+// line without end can use up the memory, and nothing is allocated per byte or, once the
+// ring is warm, per line. finish() appends the kept lines to the output list.
 class ConsoleLineSplitter
 {
 public:
     static constexpr int BufferSize = 256;
-    static constexpr qsizetype MaxLineBytes = 1 << 20;
-    static constexpr qsizetype MaxLines = 10000;
+    static constexpr qsizetype MaxLineBytes = 64 * 1024;
+    static constexpr qsizetype MaxLines = 1024;
 
     explicit ConsoleLineSplitter(QStringList &output) : m_output(output) {}
 
     void feed(const char *data, qsizetype size);
-    // The end of the output: a last line without an ending reaches the list.
+    // The end of the output: a last line without an ending is kept too, and the kept lines
+    // are appended to the output list (which then holds at most MaxLines lines).
     void finish();
 
 private:
-    void flush();
-    void keep(QString line);
+    void appendText(const char *text, qsizetype size);
+    // Ends the current line: the buffered text followed by size bytes of text.
+    void flush(const char *text = nullptr, qsizetype size = 0);
 
     QStringList &m_output;
     char m_buffer[BufferSize];
@@ -52,6 +57,10 @@ private:
     QByteArray m_longLine; // the part of a long line that has left the buffer
     bool m_newLine = true;
     bool m_afterCR = false;
+    bool m_cut = false; // a NUL ended the current line's text
+    std::vector<std::string> m_ring;
+    qsizetype m_first = 0; // ring index of the oldest kept line
+    qsizetype m_kept = 0;
 };
 
 // The program file that a name stands for: a name with a folder is taken as it is,

@@ -1,13 +1,24 @@
 #include "EntryCheck.h"
 
 #include "APEThread.h"
+#include "LocalPath.h"
 #include "MessageList.h"
 #include "RunLogs.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
+
+// Through the exact bytes of the name, so names that are not UTF-8 are found too.
+bool isFile(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(LocalPath::encode(path).constData(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
 
 QString indented(const QString &text)
 {
@@ -179,7 +190,7 @@ QString EntryCheck::decode(int position, const QString &entry, EntryType type)
 bool EntryCheck::testResult(const QString &wav, EntryType type, const QString &name,
                             int folderNumber)
 {
-    if (!wav.isEmpty() && QFileInfo(wav).isFile()) {
+    if (isFile(wav)) {
         if (type != EntryType::WAV && type != EntryType::CDA) {
             m_logEvent(indented(m_messages.CustomMsg(56)));
             m_logs.extracted();

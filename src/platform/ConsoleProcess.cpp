@@ -1,6 +1,6 @@
 #include "ConsoleProcess.h"
 
-#include <QFile>
+#include "LocalPath.h"
 
 #include <cerrno>
 #include <chrono>
@@ -84,12 +84,12 @@ std::shared_ptr<ConsoleProcess> ConsoleProcess::start(const QString &program,
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw ConsoleProcessError(systemError("pipe2", errno));
 
-    const QByteArray path = QFile::encodeName(program);
+    const QByteArray path = LocalPath::encode(program);
     std::vector<QByteArray> storage;
     storage.reserve(size_t(arguments.size()) + 1);
     storage.push_back(path);
     for (const QString &arg : arguments)
-        storage.push_back(QFile::encodeName(arg));
+        storage.push_back(LocalPath::encode(arg));
     std::vector<char *> argv;
     for (QByteArray &a : storage)
         argv.push_back(a.data());
@@ -119,6 +119,10 @@ std::shared_ptr<ConsoleProcess> ConsoleProcess::start(const QString &program,
         ::close(fds[0]);
         throw ConsoleProcessError(systemError("posix_spawn", rc));
     }
+
+    // A larger pipe lets a fast writer hand over its output in fewer, larger reads; the
+    // system may refuse, which only costs speed.
+    ::fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
 
     std::shared_ptr<ConsoleProcess> process(new ConsoleProcess);
     process->m_readFd = fds[0];

@@ -29,7 +29,8 @@ public:
     static constexpr quint32 StillActive = 259;
 
     // Starts program (a path to an executable file) with arguments in the caller's
-    // environment and current folder. Throws ConsoleProcessError.
+    // environment and current folder; names reach the program byte for byte (LocalPath).
+    // Throws ConsoleProcessError.
     static std::shared_ptr<ConsoleProcess> start(const QString &program,
                                                  const QStringList &arguments);
     ~ConsoleProcess();

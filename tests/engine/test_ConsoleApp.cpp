@@ -81,6 +81,28 @@ TEST(ConsoleLineSplitter, MemoryStaysBounded)
     EXPECT_EQ(out.last(), QStringLiteral("line %1").arg(3 * ConsoleLineSplitter::MaxLines - 1));
 }
 
+TEST(ConsoleLineSplitter, LargeReadsKeepTheSameLines)
+{
+    // Large reads skip lines that the ring would push out anyway; whatever the read size,
+    // the kept lines must be those of a byte-by-byte split.
+    QByteArray mixed;
+    for (int i = 0; i < 5 * ConsoleLineSplitter::MaxLines; ++i) {
+        switch (i % 5) {
+        case 0: mixed += "p " + QByteArray::number(i) + "%\rq " + QByteArray::number(i) + "%\r\n"; break;
+        case 1: mixed += QByteArray(300 + i % 7, 'L') + "\n"; break;
+        case 2: mixed += QByteArray("nul\0tail ", 9) + QByteArray::number(i) + "\r\n"; break;
+        case 3: mixed += "\n"; break;
+        default: mixed += "plain " + QByteArray::number(i) + "\n";
+        }
+    }
+    mixed += "last without end";
+    const QStringList reference = split(mixed, 1);
+    ASSERT_EQ(reference.size(), ConsoleLineSplitter::MaxLines);
+    EXPECT_EQ(reference.last(), u"last without end");
+    for (int chunk : {int(mixed.size()), 1 << 20, 65536, 4099})
+        EXPECT_EQ(split(mixed, chunk), reference) << "chunk " << chunk;
+}
+
 class ProgramFiles : public ::testing::Test
 {
 protected:

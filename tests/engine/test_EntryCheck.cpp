@@ -5,6 +5,7 @@
 #include "ConsoleApp.h"
 #include "EngineTestSupport.h"
 #include "EntryCheck.h"
+#include "LocalPath.h"
 #include "MessageList.h"
 #include "ShortenEncoder.h"
 
@@ -230,6 +231,22 @@ TEST_F(Bridges, Flac)
     EXPECT_EQ(wavData(temp, &bits, &channels).size(), 24000 * 2);
     EXPECT_EQ(bits, 16);
     EXPECT_EQ(channels, 1);
+}
+
+TEST_F(Bridges, NamesThatAreNotUtf8ReachTheDecoderByteForByte)
+{
+    const QString flac = dir->filePath(S("src2.flac"));
+    makeFlac(wav, flac);
+    const QByteArray raw = QFile::encodeName(dir->path()) + "/caf\xe9 -d.flac";
+    ASSERT_EQ(::link(QFile::encodeName(flac).constData(), raw.constData()), 0);
+    const QString entry = LocalPath::decode(raw);
+    ASSERT_TRUE(LocalPath::hasRawBytes(entry));
+    const ProgramFolder folder(app);
+    QFile::remove(folder.tempWav());
+    const auto call = decoderCall(folder, EntryType::FLAC, entry);
+    QStringList out;
+    EXPECT_EQ(RunConsoleApp(call->program, call->arguments, out), 0u);
+    expectSameAudio(folder.tempWav());
 }
 
 TEST_F(Bridges, MonkeysAudio)
