@@ -104,7 +104,7 @@ inline QString makeProgramFolder(const QString &dir, const QByteArray &analyzerB
     const QString built = QStringLiteral(KM_TEST_APPDIR);
     const QString app = dir + QStringLiteral("/Kestrelmarch/");
     for (const char *item : {"Codecs/bridge-common.sh", "Codecs/APE/MAC.EXE", "Codecs/FLAC/FLAC.EXE",
-                             "Codecs/SHN/Shortn32.EXE", "Codecs/LPAC/lpac.exe"}) {
+                             "Codecs/SHN/Shortn32.EXE", "Codecs/SHN/shncheck", "Codecs/LPAC/lpac.exe"}) {
         const QString name = QString::fromLatin1(item);
         QDir().mkpath((app + name).section(u'/', 0, -2));
         QFile::copy(built + u'/' + name, app + name);

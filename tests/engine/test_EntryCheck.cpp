@@ -247,6 +247,7 @@ TEST_F(Bridges, NamesThatAreNotUtf8ReachTheDecoderByteForByte)
     QStringList out;
     EXPECT_EQ(RunConsoleApp(call->program, call->arguments, out), 0u);
     expectSameAudio(folder.tempWav());
+    ::unlink(raw.constData()); // QTemporaryDir cannot remove a name that is not UTF-8
 }
 
 TEST_F(Bridges, MonkeysAudio)
@@ -269,6 +270,14 @@ TEST_F(Bridges, Shorten)
     const QString shn = dir->filePath(S("src.shn"));
     writeFile(shn, encodeShorten(header, samples, 2));
     checkBridge(EntryType::SHN, shn, cutCopy(shn, 0.5));
+    // ffmpeg ends a cut stream quietly wherever it is cut; the bridge must notice each time.
+    const ProgramFolder folder(app);
+    for (double share : {0.1, 0.3, 0.7, 0.95, 0.999}) {
+        QFile::remove(folder.tempWav());
+        const QString cut = cutCopy(shn, share);
+        EXPECT_NE(bridge("Codecs/SHN/Shortn32.EXE", {S("-x"), cut, folder.tempWav()}), 0u) << share;
+        EXPECT_FALSE(QFile::exists(folder.tempWav())) << share;
+    }
 }
 
 TEST_F(Bridges, LpacSaysItCannotDecode)
