@@ -3,6 +3,7 @@
 
 #include "CDRipIntf.h"
 #include "CdTestImages.h"
+#include "CdTrackEntry.h"
 #include "SectorMath.h"
 
 #include <QFile>
@@ -347,4 +348,30 @@ TEST_F(Library, SectorsThatFailToReadMarkTheirChunk)
     EXPECT_EQ(codes, (std::vector<int32_t>{CR_OK, CR_OK, CR_READ_ERROR, CR_READ_ERROR,
                                            CR_READ_ERROR, CR_READ_ERROR}));
     EXPECT_EQ(own.CR_CloseRipper(), CR_OK);
+}
+
+TEST(CdTrackEntry, DriveAndTrackFromTheEntry)
+{
+    struct Case
+    {
+        const char *entry;
+        int drive;
+        int track;
+    };
+    const Case cases[] = {
+        {"0:5.cda", 0, 5},           {"1:12.CDA", 1, 12}, {"7:1.cda", 7, 1},
+        {"0:x.cda", 0, 0},           {"0:.cda", 0, 0},    {"0:-3.cda", 0, 0},
+        {"0:99999999999.cda", 0, 0}, {"0:2.x.cda", 0, 2}, // the first "." after the ":" ends the
+                                                          // track
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        const auto e = CdTrackEntry::parse(QString::fromLatin1(c.entry));
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->drive, c.drive);
+        EXPECT_EQ(e->track, c.track);
+    }
+    for (const char *notATrack :
+         {"/music/track01.cda", "x:1.cda", ":1.cda", "-1:1.cda", "/a:b/t.cda"})
+        EXPECT_FALSE(CdTrackEntry::parse(QString::fromLatin1(notATrack)).has_value()) << notATrack;
 }
