@@ -1,0 +1,241 @@
+#include "Analyzer.h"
+
+#include "AnalysisError.h"
+#include "GranuleHoles.h"
+#include "GridScan.h"
+#include "SpectrumStats.h"
+#include "Transforms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace km::analyzer {
+
+namespace {
+
+constexpr std::size_t stftLength = 4096, stftHop = 2048;
+constexpr std::int64_t readFrames = 16384;
+
+// A window onto the mid and side signals from absolute sample `base` on; consumers take
+// frames from it and it forgets what no consumer needs any more.
+struct SignalWindow
+{
+    std::int64_t base = 0;
+    std::vector<float> mid, side;
+
+    std::int64_t end() const { return base + std::int64_t(mid.size()); }
+    void append(const float *interleaved, std::int64_t frames, int channels)
+    {
+        for (std::int64_t i = 0; i < frames; ++i) {
+            const float *f = interleaved + i * channels;
+            if (channels == 2) {
+                mid.push_back(0.5f * (f[0] + f[1]));
+                side.push_back(0.5f * (f[0] - f[1]));
+            } else {
+                mid.push_back(f[0]);
+                side.push_back(0.0f);
+            }
+        }
+    }
+    void forgetBefore(std::int64_t position)
+    {
+        const auto n = std::size_t(std::clamp<std::int64_t>(position - base, 0, std::int64_t(mid.size())));
+        mid.erase(mid.begin(), mid.begin() + std::ptrdiff_t(n));
+        side.erase(side.begin(), side.begin() + std::ptrdiff_t(n));
+        base += std::int64_t(n);
+    }
+};
+
+double average(const std::vector<double> &v, std::ptrdiff_t lo, std::ptrdiff_t hi)
+{
+    lo = std::clamp<std::ptrdiff_t>(lo, 0, std::ptrdiff_t(v.size()));
+    hi = std::clamp<std::ptrdiff_t>(hi, lo, std::ptrdiff_t(v.size()));
+    if (hi == lo)
+        return 0;
+    return std::accumulate(v.begin() + lo, v.begin() + hi, 0.0) / double(hi - lo);
+}
+
+std::vector<double> smooth(const std::vector<double> &v, int radius)
+{
+    std::vector<double> out(v.size());
+    for (std::ptrdiff_t k = 0; k < std::ptrdiff_t(v.size()); ++k)
+        out[std::size_t(k)] = average(v, k - radius, k + radius + 1);
+    return out;
+}
+
+struct Extractor
+{
+    const AudioFormat &fmt;
+    double binHz;
+    SpectrumStats midStats, sideStats;
+    GranuleHoles midHoles, sideHoles;
+
+    std::ptrdiff_t bin(double hz) const { return std::ptrdiff_t(std::lround(hz / binHz)); }
+
+    Features finish(GridScan &grid, double sumSquares, std::int64_t samples)
+    {
+        Features f;
+        f.durationSeconds = double(fmt.frames) / fmt.sampleRate;
+        f.rmsDbfs = samples > 0 && sumSquares > 0 ? 10 * std::log10(sumSquares / double(samples)) : -200;
+        const double nyquist = fmt.sampleRate / 2.0;
+        const double top = std::min(21900.0, nyquist - 150);
+
+        const std::vector<double> raw = midStats.meanDb();
+        const std::vector<double> mid = smooth(raw, 2);
+        const std::vector<double> side = smooth(sideStats.meanDb(), 2);
+        const std::vector<double> median = midStats.percentileDb(0.5);
+
+        f.cutoffHz = 0;
+        for (std::ptrdiff_t k = bin(top); k > 0; --k)
+            if (mid[std::size_t(k)] > 10) {
+                f.cutoffHz = double(k) * binHz;
+                break;
+            }
+
+        const std::ptrdiff_t span = 25, gap = 6;
+        std::ptrdiff_t wall = bin(top);
+        double best = -1e9;
+        // Encoders put their wall at 20.5 kHz at most; above 21 kHz many genuine sources roll
+        // off steeply on their own (converter filters), which says nothing.
+        for (std::ptrdiff_t k = bin(12000); k <= bin(std::min(21000.0, top - 300)); ++k) {
+            const double drop = average(mid, k - span, k - gap) - average(mid, k + gap, k + span);
+            if (drop > best) {
+                best = drop;
+                wall = k;
+            }
+        }
+        f.wallHz = double(wall) * binHz;
+        f.wallDb = best;
+        f.wallNarrowDb = 0;
+        for (std::ptrdiff_t k = wall - 10; k <= wall + 10; ++k)
+            f.wallNarrowDb = std::max(f.wallNarrowDb, average(raw, k - 3, k - 1) - average(raw, k + 1, k + 3));
+        f.wallMedianDb = average(median, wall - span, wall - gap) - average(median, wall + gap, wall + span);
+        f.aboveDb = average(mid, std::min(wall + bin(300), bin(top) - 20), bin(top));
+        f.belowDb = average(mid, wall - bin(1500), wall - bin(300));
+
+        // Band powers relative to each other need linear means, not dB means.
+        auto bandPower = [&](double lo, double hi) {
+            double s = 0;
+            for (std::ptrdiff_t k = bin(lo); k < bin(hi); ++k)
+                s += std::pow(10.0, raw[std::size_t(k)] / 10);
+            return s / double(std::max<std::ptrdiff_t>(1, bin(hi) - bin(lo)));
+        };
+        f.hfDb = 10 * std::log10((bandPower(15000, std::min(20000.0, top)) + 1e-12) / (bandPower(2000, 8000) + 1e-12));
+
+        if (fmt.channels == 2) {
+            auto rel = [&](double lo, double hi) {
+                double s = 0;
+                for (std::ptrdiff_t k = bin(lo); k < bin(hi); ++k)
+                    s += side[std::size_t(k)] - mid[std::size_t(k)];
+                return s / double(std::max<std::ptrdiff_t>(1, bin(hi) - bin(lo)));
+            };
+            f.sideTiltDb = rel(std::max(11000.0, f.wallHz - 2500), f.wallHz - 300) - rel(4000, 10000);
+        }
+
+        // The top bands below the wall, from 16 kHz up (lower when the wall is low).
+        const double upper = std::min(f.wallHz, std::max(f.cutoffHz, 12000.0)) - 250;
+        const double lower = std::max(GranuleHoles::firstBandHz, std::min(16000.0, upper - 2000));
+        auto holes = [&](const GranuleHoles &h, double &share, double &mix, double &switched) {
+            double below = 0, above = 0, sw = 0;
+            int n = 0;
+            for (std::size_t b = 0; b < h.bands(); ++b) {
+                if (h.bandLowHz(b) < lower || h.bandLowHz(b) + GranuleHoles::bandWidthHz > upper)
+                    continue;
+                below += h.shareBelow(b, GranuleHoles::holeDb);
+                above += h.shareAbove(b, GranuleHoles::fullDb);
+                sw += h.switchedShare(b);
+                ++n;
+            }
+            share = n ? below / n : 0;
+            mix = n ? 4 * (below / n) * (above / n) : 0;
+            switched = n ? sw / n : 0;
+        };
+        holes(midHoles, f.holeShare, f.holeMix, f.switchedShare);
+        double sideMix = 0;
+        if (fmt.channels == 2)
+            holes(sideHoles, f.sideHoleShare, sideMix, f.sideSwitchedShare);
+        f.loudGranules = double(midHoles.loudBlocks());
+
+        const double sr = fmt.sampleRate;
+        const double gridTop = (std::min(f.wallHz, std::max(f.cutoffHz, 8000.0)) - 300) / sr;
+        f.gridAac = grid.scan(1024, sineWindow(2048), 5000 / sr, gridTop).contrast;
+        f.gridAacKbd = grid.scan(1024, kbdWindow(2048, 4), 5000 / sr, gridTop).contrast;
+        f.gridMp3 = grid.scan(576, sineWindow(1152), 5000 / sr, gridTop).contrast;
+        return f;
+    }
+};
+
+} // namespace
+
+Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
+{
+    AudioReader reader(path);
+    Analysis result;
+    result.format = reader.format();
+    const AudioFormat &fmt = result.format;
+
+    // Rounding noise of one stored sample, and of mid and side, which halve two of them.
+    const double sampleVar = fmt.lsb * fmt.lsb / 12.0;
+    const double msVar = fmt.channels == 2 ? sampleVar / 2 : sampleVar;
+    PowerSpectrum stft(stftLength, blackmanHarris(stftLength));
+    const double stftFloor = msVar * stft.noiseGain();
+    Extractor ex{fmt, double(fmt.sampleRate) / double(stftLength),
+                 SpectrumStats(stft.bins(), stftFloor), SpectrumStats(stft.bins(), stftFloor),
+                 GranuleHoles(fmt.sampleRate, msVar), GranuleHoles(fmt.sampleRate, msVar)};
+    GridScan grid(fmt.frames, std::sqrt(msVar));
+
+    SignalWindow win;
+    std::int64_t stftNext = 0;
+    std::int64_t holeNext[GranuleHoles::phases];
+    for (int ph = 0; ph < GranuleHoles::phases; ++ph)
+        holeNext[ph] = std::int64_t(GranuleHoles::blockLength) * ph / GranuleHoles::phases;
+    std::vector<float> block, power(stft.bins());
+    double sumSquares = 0;
+    std::int64_t position = 0;
+    int lastPercent = -1;
+    const bool stereo = fmt.channels == 2;
+
+    while (true) {
+        const std::int64_t got = reader.read(block, readFrames);
+        if (got == 0)
+            break;
+        for (float v : block)
+            sumSquares += double(v) * v;
+        grid.offer(position, block.data(), got, fmt.channels);
+        win.append(block.data(), got, fmt.channels);
+        position += got;
+
+        for (; stftNext + std::int64_t(stftLength) <= win.end(); stftNext += stftHop) {
+            const auto at = std::size_t(stftNext - win.base);
+            stft.compute(win.mid.data() + at, power.data());
+            ex.midStats.add(power.data());
+            if (stereo) {
+                stft.compute(win.side.data() + at, power.data());
+                ex.sideStats.add(power.data());
+            }
+        }
+        for (int ph = 0; ph < GranuleHoles::phases; ++ph)
+            for (auto &next = holeNext[ph]; next + std::int64_t(GranuleHoles::blockLength) <= win.end();
+                 next += GranuleHoles::blockLength) {
+                const auto at = std::size_t(next - win.base);
+                ex.midHoles.add(ph, win.mid.data() + at);
+                if (stereo)
+                    ex.sideHoles.add(ph, win.side.data() + at);
+            }
+        win.forgetBefore(std::min(stftNext, *std::min_element(std::begin(holeNext), std::end(holeNext))));
+
+        const int percent = fmt.frames > 0 ? int(std::min<std::int64_t>(100, position * 100 / fmt.frames)) : 100;
+        if (progress && percent != lastPercent) {
+            progress(percent);
+            lastPercent = percent;
+        }
+    }
+    if (position < fmt.frames)
+        throw AnalysisError("the file is truncated", "the audio data ends before the header says");
+    result.format.frames = position;
+    result.features = ex.finish(grid, sumSquares, position * fmt.channels);
+    return result;
+}
+
+} // namespace km::analyzer

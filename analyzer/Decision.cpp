@@ -1,0 +1,104 @@
+#include "Decision.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace km::analyzer {
+
+namespace {
+
+double clip(double v, double lo, double hi)
+{
+    return std::clamp(v, lo, hi);
+}
+
+// Shares of granules are small numbers whose size matters on a log scale.
+double logShare(double share)
+{
+    return std::log10(share + 0.003);
+}
+
+// The inputs, in the order of the weights below.
+std::vector<ModelInput> inputsOf(const Features &f)
+{
+    return {
+        // A wall below 19 kHz is the mark of a lossy encoder's lowpass; from 19 kHz up genuine
+        // converters and sample libraries have walls of their own, so it weighs separately.
+        {"low_wall", f.wallHz < 19000 ? clip(f.wallDb, 0, 60) / 10 : 0.0},
+        {"high_wall", f.wallHz >= 19000 ? clip(f.wallDb, 0, 60) / 10 : 0.0},
+        {"above", clip(f.aboveDb, 0, 30) / 10},
+        {"switched", logShare(f.switchedShare)},
+        {"side_switched", logShare(f.sideSwitchedShare)},
+        {"side_holes", logShare(f.sideHoleShare)},
+        {"grid_aac", clip(std::max(f.gridAac, f.gridAacKbd), -0.1, 1.0) * 10},
+    };
+}
+
+// Logistic model over the inputs, fitted by analyzer/eval/fit_model.py on the calibration
+// corpus (see analyzer/README.md for the fit and its figures).
+constexpr double intercept = 9.8695;
+constexpr double weights[] = {1.0135, 0.2542, -0.7670, 1.0449, 4.8318, -0.4779, 2.2397};
+
+// An MPEG verdict needs at least this probability; below it the track is reported as CDDA.
+// Set well above 0.5 because a false MPEG verdict costs the user a good file.
+constexpr double mpegThreshold = 0.9;
+
+} // namespace
+
+std::vector<ModelInput> modelInputs(const Features &f)
+{
+    return inputsOf(f);
+}
+
+double lossyProbability(const Features &f)
+{
+    const std::vector<ModelInput> in = inputsOf(f);
+    static_assert(std::size(weights) == 7);
+    double z = intercept;
+    for (std::size_t i = 0; i < in.size() && i < std::size(weights); ++i)
+        z += weights[i] * in[i].value;
+    return 1.0 / (1.0 + std::exp(-z));
+}
+
+Verdict decide(const AudioFormat &format, const Features &f)
+{
+    Verdict v;
+    if (format.sampleRate != 44100 && format.sampleRate != 48000) {
+        v.reason = "the sample rate is not 44.1 or 48 kHz";
+        return v;
+    }
+    if (f.durationSeconds < 10) {
+        v.reason = "the track is shorter than 10 seconds";
+        return v;
+    }
+    if (f.rmsDbfs < -60) {
+        v.reason = "the track is nearly silent";
+        return v;
+    }
+    const double p = lossyProbability(f);
+    v.lossyProbability = p;
+    if (p >= mpegThreshold) {
+        v.kind = Verdict::Kind::Mpeg;
+        v.percent = int(std::lround(100 * p));
+        return v;
+    }
+    v.kind = Verdict::Kind::Cdda;
+    v.percent = int(std::lround(100 * (1 - p)));
+    return v;
+}
+
+std::string verdictLine(const Verdict &v)
+{
+    switch (v.kind) {
+    case Verdict::Kind::Cdda:
+        return "This track looks like CDDA with probability " + std::to_string(std::clamp(v.percent, 0, 100)) + "%";
+    case Verdict::Kind::Mpeg:
+        return "This track looks like MPEG with probability " + std::to_string(std::clamp(v.percent, 0, 100)) + "%";
+    case Verdict::Kind::Unqualified:
+        break;
+    }
+    return "Could not qualify: " + v.reason;
+}
+
+} // namespace km::analyzer

@@ -1,0 +1,38 @@
+#pragma once
+// The calibrated decision: gates for what cannot be judged, then a logistic model over the
+// features, and the verdict line that the check run reads.
+#include "AudioReader.h"
+#include "Features.h"
+
+#include <string>
+#include <vector>
+
+namespace km::analyzer {
+
+struct Verdict
+{
+    enum class Kind { Cdda, Mpeg, Unqualified };
+    Kind kind = Kind::Unqualified;
+    int percent = 0;        // for Cdda and Mpeg: the probability of that verdict, 0..100
+    std::string reason;     // for Unqualified
+    double lossyProbability = 0;
+};
+
+// The model's inputs: each a named, bounded transform of the features.
+struct ModelInput
+{
+    const char *name;
+    double value;
+};
+std::vector<ModelInput> modelInputs(const Features &f);
+
+// Probability of lossy origin from the model alone.
+double lossyProbability(const Features &f);
+
+Verdict decide(const AudioFormat &format, const Features &f);
+
+// The last stdout line: the verdict sentence, or "Could not qualify" and the reason. It holds
+// nothing taken from the file or its name.
+std::string verdictLine(const Verdict &v);
+
+} // namespace km::analyzer

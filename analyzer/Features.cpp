@@ -1,0 +1,45 @@
+#include "Features.h"
+
+#include <cstdio>
+
+namespace km::analyzer {
+
+const std::vector<Features::Field> &Features::fields()
+{
+    static const std::vector<Field> table = {
+        {"duration", &Features::durationSeconds},
+        {"rms_dbfs", &Features::rmsDbfs},
+        {"cutoff_hz", &Features::cutoffHz},
+        {"wall_hz", &Features::wallHz},
+        {"wall_db", &Features::wallDb},
+        {"wall_narrow_db", &Features::wallNarrowDb},
+        {"wall_median_db", &Features::wallMedianDb},
+        {"above_db", &Features::aboveDb},
+        {"below_db", &Features::belowDb},
+        {"hf_db", &Features::hfDb},
+        {"side_tilt_db", &Features::sideTiltDb},
+        {"hole_share", &Features::holeShare},
+        {"hole_mix", &Features::holeMix},
+        {"side_hole_share", &Features::sideHoleShare},
+        {"switched_share", &Features::switchedShare},
+        {"side_switched_share", &Features::sideSwitchedShare},
+        {"grid_aac", &Features::gridAac},
+        {"grid_aac_kbd", &Features::gridAacKbd},
+        {"grid_mp3", &Features::gridMp3},
+        {"loud_granules", &Features::loudGranules},
+    };
+    return table;
+}
+
+std::string Features::describe() const
+{
+    std::string out;
+    char line[96];
+    for (const Field &f : fields()) {
+        std::snprintf(line, sizeof line, "%s=%.4f\n", f.name, this->*f.member);
+        out += line;
+    }
+    return out;
+}
+
+} // namespace km::analyzer

@@ -1,0 +1,42 @@
+#pragma once
+// The measurements the decision is made from, with their names for diagnostics and for the
+// calibration tables.
+#include <string>
+#include <vector>
+
+namespace km::analyzer {
+
+struct Features
+{
+    double durationSeconds = 0;
+    double rmsDbfs = -200;
+    double cutoffHz = 0;       // highest frequency whose mean level is clearly above the floor
+    double wallHz = 0;         // where the mean spectrum drops the most within a few hundred Hz
+    double wallDb = 0;         // that drop, smoothed over 270 Hz either side
+    double wallNarrowDb = 0;   // the steepest drop within 22 Hz near the wall
+    double wallMedianDb = 0;   // the drop at the wall in the median spectrum
+    double aboveDb = 0;        // mean level above the wall, dB over the rounding-noise floor
+    double belowDb = 0;        // mean level just below the wall, dB over the floor
+    double hfDb = 0;           // 15-20 kHz against 2-8 kHz, dB
+    double sideTiltDb = 0;     // side-to-mid ratio below the wall against 4-10 kHz, dB
+    double holeShare = 0;      // loud granules whose top bands sit at the floor (mid)
+    double holeMix = 0;        // 4 * holes * full granules: high when the top switches off and on
+    double sideHoleShare = 0;  // the same hole share in the side signal
+    double switchedShare = 0;  // loud granules whose top bands sit at the floor between full ones (mid)
+    double sideSwitchedShare = 0; // the same in the side signal
+    double gridAac = 0;        // zero-coefficient contrast on the 1024 grid, sine window
+    double gridAacKbd = 0;     // the same with the Kaiser-Bessel-derived window
+    double gridMp3 = 0;        // the same on the 576 grid
+    double loudGranules = 0;   // granules loud enough below 11 kHz to look at the top
+
+    struct Field
+    {
+        const char *name;
+        double Features::*member;
+    };
+    static const std::vector<Field> &fields();
+    // "name=value" lines, one per field.
+    std::string describe() const;
+};
+
+} // namespace km::analyzer

@@ -1,0 +1,126 @@
+#include "GridScan.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace km::analyzer {
+
+namespace {
+// A coefficient counts when the coefficients around it are at least this loud (in noise
+// standard deviations), and is near zero when it is below `zeroLimit` of them.
+constexpr double neighbourLimit = 8.0, zeroLimit = 1.5;
+constexpr std::size_t neighbourhood = 8;
+} // namespace
+
+GridScan::GridScan(std::int64_t totalFrames, double noiseStd) : m_noiseStd(noiseStd)
+{
+    // Stretches spread evenly, clear of the first and last second (fades, encoder priming).
+    const std::int64_t margin = 44100;
+    const std::int64_t usable = totalFrames - 2 * margin - std::int64_t(segmentLength);
+    if (usable <= 0)
+        return;
+    for (int s = 0; s < segments; ++s)
+        m_starts.push_back(margin + usable * (2 * s + 1) / (2 * segments));
+    m_data.assign(m_starts.size(), std::vector<float>(segmentLength, 0.0f));
+    m_filled.assign(m_starts.size(), 0);
+}
+
+void GridScan::offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels)
+{
+    for (std::size_t s = 0; s < m_starts.size(); ++s) {
+        const std::int64_t a = std::max(start, m_starts[s]);
+        const std::int64_t b = std::min(start + count, m_starts[s] + std::int64_t(segmentLength));
+        for (std::int64_t i = a; i < b; ++i) {
+            const float *f = interleaved + (i - start) * channels;
+            m_data[s][std::size_t(i - m_starts[s])] = channels == 2 ? 0.5f * (f[0] + f[1]) : f[0];
+        }
+        if (b > a)
+            m_filled[s] += std::size_t(b - a);
+    }
+}
+
+int GridScan::filledSegments() const
+{
+    return int(std::count(m_filled.begin(), m_filled.end(), segmentLength));
+}
+
+double GridScan::zeroShare(Mdct &mdct, std::size_t offset, int segmentCount, int framesEach, std::size_t kLo,
+                           std::size_t kHi, std::int64_t *candidates)
+{
+    const std::size_t n = mdct.size();
+    std::int64_t cand = 0, zeros = 0;
+    const double loud2 = neighbourLimit * neighbourLimit * m_noiseStd * m_noiseStd * double(2 * neighbourhood);
+    const double zero = zeroLimit * m_noiseStd;
+    int used = 0;
+    for (std::size_t s = 0; s < m_data.size() && used < segmentCount; ++s) {
+        if (m_filled[s] != segmentLength)
+            continue;
+        ++used;
+        for (int f = 0; f < framesEach; ++f) {
+            const std::size_t at = offset + std::size_t(f) * n;
+            if (at + 2 * n > segmentLength)
+                break;
+            mdct.compute(m_data[s].data() + at, m_coef.data());
+            m_prefix[0] = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                m_prefix[k + 1] = m_prefix[k] + double(m_coef[k]) * m_coef[k];
+            for (std::size_t k = kLo; k < kHi; ++k) {
+                const std::size_t a = k - neighbourhood, b = std::min(n, k + neighbourhood + 1);
+                const double around = m_prefix[b] - m_prefix[a] - double(m_coef[k]) * m_coef[k];
+                if (around < loud2)
+                    continue;
+                ++cand;
+                if (std::fabs(m_coef[k]) < zero)
+                    ++zeros;
+            }
+        }
+    }
+    if (candidates)
+        *candidates = cand;
+    return cand > 0 ? double(zeros) / double(cand) : 0.0;
+}
+
+GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, double loFraction, double hiFraction)
+{
+    GridResult result;
+    if (filledSegments() < segments / 2 || n > maxGrid)
+        return result;
+    Mdct mdct(n, window);
+    m_coef.assign(n, 0.0f);
+    m_prefix.assign(n + 1, 0.0);
+    const auto kLo = std::max(neighbourhood, std::size_t(loFraction * 2.0 * double(n)));
+    const auto kHi = std::min(n - neighbourhood, std::size_t(hiFraction * 2.0 * double(n)));
+    if (kHi <= kLo + 16)
+        return result;
+
+    // Every offset on a few stretches.
+    std::vector<std::pair<double, std::size_t>> coarse(n);
+    for (std::size_t o = 0; o < n; ++o)
+        coarse[o] = {zeroShare(mdct, o, 8, 2, kLo, kHi, nullptr), o};
+    std::partial_sort(coarse.begin(), coarse.begin() + 4, coarse.end(), std::greater<>());
+
+    // The best few on all stretches, against offsets spread away from the best.
+    double best = -1;
+    for (int i = 0; i < 4; ++i) {
+        std::int64_t cand = 0;
+        const double z = zeroShare(mdct, coarse[std::size_t(i)].second, segments, framesPerSegment, kLo, kHi, &cand);
+        if (z > best) {
+            best = z;
+            result.offset = int(coarse[std::size_t(i)].second);
+            result.candidates = cand;
+        }
+    }
+    std::vector<double> reference;
+    for (int i = 0; i < 12; ++i) {
+        const std::size_t o = (std::size_t(result.offset) + n / 8 + std::size_t(i) * (3 * n / 4) / 12) % n;
+        reference.push_back(zeroShare(mdct, o, segments, framesPerSegment, kLo, kHi, nullptr));
+    }
+    std::nth_element(reference.begin(), reference.begin() + 6, reference.end());
+    result.bestShare = best;
+    result.referenceShare = reference[6];
+    if (result.candidates >= 500)
+        result.contrast = std::log10((result.bestShare + 0.002) / (result.referenceShare + 0.002));
+    return result;
+}
+
+} // namespace km::analyzer

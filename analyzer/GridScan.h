@@ -1,0 +1,58 @@
+#pragma once
+// Frame-grid analysis. A lossy decoder builds its output from MDCT frames on a fixed grid
+// (1024 samples for AAC; MP3's hybrid filterbank works in granules of 576). Analysed with the
+// same transform at the same grid offset, a decode shows many coefficients at exactly zero
+// (only the output's rounding noise is left) among loud neighbours; one sample off the grid,
+// and on genuine audio at any offset, they are rare. The scan keeps a few short stretches of
+// the track (chosen before streaming from the frame count), searches every offset on a few of
+// them, and confirms the best ones against distant offsets on all of them.
+#include "Transforms.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace km::analyzer {
+
+struct GridResult
+{
+    double bestShare = 0;      // share of near-zero coefficients at the best offset
+    double referenceShare = 0; // the same, median over offsets away from the best
+    double contrast = 0;       // log10 of their ratio (0 when there was too little to test)
+    int offset = -1;
+    std::int64_t candidates = 0;
+};
+
+class GridScan
+{
+public:
+    static constexpr int segments = 24, framesPerSegment = 4;
+    static constexpr std::size_t maxGrid = 1024;
+    static constexpr std::size_t segmentLength = maxGrid * (framesPerSegment + 2);
+
+    // `noiseStd`: standard deviation of the rounding noise of the scanned signal.
+    GridScan(std::int64_t totalFrames, double noiseStd);
+
+    // Offers frames [start, start + count) of the track (interleaved, `channels` wide); the
+    // scan copies what falls inside its stretches.
+    void offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels);
+
+    // Runs the search on grid `n` with `window`, counting coefficients between the two
+    // frequencies (given as fractions of the sample rate).
+    GridResult scan(std::size_t n, const std::vector<float> &window, double loFraction, double hiFraction);
+
+    int filledSegments() const;
+
+private:
+    double zeroShare(Mdct &mdct, std::size_t offset, int segmentCount, int framesEach, std::size_t kLo,
+                     std::size_t kHi, std::int64_t *candidates);
+
+    double m_noiseStd;
+    std::vector<std::int64_t> m_starts;
+    std::vector<std::vector<float>> m_data; // mid signal of each stretch
+    std::vector<std::size_t> m_filled;
+    std::vector<float> m_coef;
+    std::vector<double> m_prefix;
+};
+
+} // namespace km::analyzer

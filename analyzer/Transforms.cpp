@@ -1,0 +1,154 @@
+#include "Transforms.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace km::analyzer {
+
+namespace {
+constexpr double pi = std::numbers::pi;
+
+double besselI0(double x)
+{
+    double sum = 1, term = 1;
+    for (int k = 1; k < 60; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+        if (term < 1e-17 * sum)
+            break;
+    }
+    return sum;
+}
+} // namespace
+
+std::vector<float> blackmanHarris(std::size_t n)
+{
+    std::vector<float> w(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = 2 * pi * double(i) / double(n);
+        w[i] = float(0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t));
+    }
+    return w;
+}
+
+std::vector<float> hann(std::size_t n)
+{
+    std::vector<float> w(n);
+    for (std::size_t i = 0; i < n; ++i)
+        w[i] = float(0.5 - 0.5 * std::cos(2 * pi * (double(i) + 0.5) / double(n)));
+    return w;
+}
+
+std::vector<float> sineWindow(std::size_t twoN)
+{
+    std::vector<float> w(twoN);
+    for (std::size_t i = 0; i < twoN; ++i)
+        w[i] = float(std::sin(pi * (double(i) + 0.5) / double(twoN)));
+    return w;
+}
+
+std::vector<float> kbdWindow(std::size_t twoN, double alpha)
+{
+    const std::size_t n = twoN / 2;
+    std::vector<double> kaiser(n + 1);
+    for (std::size_t j = 0; j <= n; ++j) {
+        const double r = (2.0 * double(j) / double(n)) - 1.0;
+        kaiser[j] = besselI0(pi * alpha * std::sqrt(std::max(0.0, 1 - r * r)));
+    }
+    double total = 0;
+    for (double k : kaiser)
+        total += k;
+    std::vector<float> w(twoN);
+    double acc = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        acc += kaiser[i];
+        w[i] = float(std::sqrt(acc / total));
+        w[twoN - 1 - i] = w[i];
+    }
+    return w;
+}
+
+PowerSpectrum::PowerSpectrum(std::size_t n, std::vector<float> window) : m_n(n), m_window(std::move(window))
+{
+    if (m_window.size() != n)
+        throw std::invalid_argument("window length differs from the transform length");
+    for (float v : m_window)
+        m_noiseGain += double(v) * v;
+    m_in = fftwf_alloc_real(n);
+    m_out = fftwf_alloc_complex(n / 2 + 1);
+    m_plan = fftwf_plan_dft_r2c_1d(int(n), m_in, m_out, FFTW_ESTIMATE);
+}
+
+PowerSpectrum::~PowerSpectrum()
+{
+    fftwf_destroy_plan(m_plan);
+    fftwf_free(m_in);
+    fftwf_free(m_out);
+}
+
+void PowerSpectrum::compute(const float *frame, float *power)
+{
+    for (std::size_t i = 0; i < m_n; ++i)
+        m_in[i] = frame[i] * m_window[i];
+    fftwf_execute(m_plan);
+    for (std::size_t k = 0; k < bins(); ++k)
+        power[k] = m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1];
+}
+
+Mdct::Mdct(std::size_t n, std::vector<float> window) : m_n(n), m_window(std::move(window)), m_fold(n)
+{
+    if (n % 4 != 0 || m_window.size() != 2 * n)
+        throw std::invalid_argument("an MDCT needs N divisible by 4 and a window of 2N");
+    // The MDCT is a DCT-IV of the folded frame; the DCT-IV is one complex FFT of N/2 points
+    // between two twiddles.
+    const std::size_t half = n / 2;
+    m_preCos.resize(half);
+    m_preSin.resize(half);
+    m_postCos.resize(half);
+    m_postSin.resize(half);
+    const double scale = std::sqrt(2.0 / double(n));
+    for (std::size_t i = 0; i < half; ++i) {
+        const double a = -pi * (4.0 * double(i) + 1) / (4.0 * double(n));
+        m_preCos[i] = float(std::cos(a));
+        m_preSin[i] = float(std::sin(a));
+        const double b = -pi * double(i) / double(n);
+        m_postCos[i] = float(std::cos(b) * scale);
+        m_postSin[i] = float(std::sin(b) * scale);
+    }
+    m_buf = fftwf_alloc_complex(half);
+    m_plan = fftwf_plan_dft_1d(int(half), m_buf, m_buf, FFTW_FORWARD, FFTW_ESTIMATE);
+}
+
+Mdct::~Mdct()
+{
+    fftwf_destroy_plan(m_plan);
+    fftwf_free(m_buf);
+}
+
+void Mdct::compute(const float *frame, float *out)
+{
+    const std::size_t n = m_n, h = n / 2;
+    const float *w = m_window.data();
+    // Quarters a b c d of the windowed frame fold to (-c_r - d, a - b_r).
+    for (std::size_t i = 0; i < h; ++i) {
+        const std::size_t c = n + h - 1 - i, d = n + h + i;
+        m_fold[i] = -frame[c] * w[c] - frame[d] * w[d];
+        const std::size_t b = n - 1 - i;
+        m_fold[h + i] = frame[i] * w[i] - frame[b] * w[b];
+    }
+    for (std::size_t i = 0; i < h; ++i) {
+        const float re = m_fold[2 * i], im = m_fold[n - 1 - 2 * i];
+        m_buf[i][0] = re * m_preCos[i] - im * m_preSin[i];
+        m_buf[i][1] = re * m_preSin[i] + im * m_preCos[i];
+    }
+    fftwf_execute(m_plan);
+    for (std::size_t k = 0; k < h; ++k) {
+        const float re = m_buf[k][0] * m_postCos[k] - m_buf[k][1] * m_postSin[k];
+        const float im = m_buf[k][0] * m_postSin[k] + m_buf[k][1] * m_postCos[k];
+        out[2 * k] = re;
+        out[n - 1 - 2 * k] = -im;
+    }
+}
+
+} // namespace km::analyzer

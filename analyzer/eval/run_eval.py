@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Accuracy harness: runs the analyzer over a corpus set and prints the accuracy table.
+
+usage:
+  run_eval.py measure ANALYZER SETDIR OUT.csv   run the analyzer (with --features) on every WAV
+  run_eval.py table OUT.csv                     print the table of verdicts by category
+
+The category of a file is its folder name (genuine_full, mp3_320, aac_128, ...).
+"""
+import concurrent.futures as cf
+import csv
+import os
+import re
+import subprocess
+import sys
+
+VERDICT = re.compile(r"^This track looks like (CDDA|MPEG) with probability (\d+)%$")
+
+
+def analyse(analyzer, path):
+    r = subprocess.run([analyzer, "-mS0", "--features", "--no-progress", path],
+                       capture_output=True, text=True)
+    row = {}
+    lines = [l for l in r.stdout.splitlines() if l.strip()]
+    for l in lines[:-1]:
+        if "=" in l:
+            k, v = l.split("=", 1)
+            row[k] = v
+    last = lines[-1] if lines else ""
+    m = VERDICT.match(last)
+    if m:
+        row["verdict"], row["percent"] = m.group(1), m.group(2)
+    elif last.startswith("Could not qualify"):
+        row["verdict"], row["percent"] = "UNQUALIFIED", ""
+    else:
+        row["verdict"], row["percent"] = "ERROR", ""
+    row["category"] = os.path.basename(os.path.dirname(path))
+    row["file"] = os.path.basename(path)
+    return row
+
+
+def measure(analyzer, setdir, out):
+    paths = sorted(os.path.join(d, f) for d, _, fs in os.walk(setdir) for f in fs if f.endswith(".wav"))
+    with cf.ThreadPoolExecutor(max_workers=os.cpu_count()) as ex:
+        rows = list(ex.map(lambda p: analyse(analyzer, p), paths))
+    keys = ["category", "file", "verdict", "percent"]
+    for r in rows:
+        for k in r:
+            if k not in keys:
+                keys.append(k)
+    with open(out, "w", newline="") as f:
+        w = csv.DictWriter(f, fieldnames=keys)
+        w.writeheader()
+        w.writerows(rows)
+    print(f"{len(rows)} files measured into {out}")
+
+
+ORDER = ["genuine_full", "genuine_steep", "genuine_limited", "genuine_dark", "genuine_quiet", "genuine_mono",
+         "genuine_short", "genuine_silent", "mp3_96", "mp3_128", "mp3_160", "mp3_192", "mp3_224", "mp3_256",
+         "mp3_v2", "mp3_v5", "mp3_320", "mp3_v0", "aac_128", "aac_192", "aac_256"]
+
+
+def table(csvpath):
+    rows = list(csv.DictReader(open(csvpath)))
+    cats = {}
+    for r in rows:
+        cats.setdefault(r["category"], []).append(r)
+    print("| category | files | CDDA | MPEG | could not qualify | error |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for c in ORDER + sorted(set(cats) - set(ORDER)):
+        rs = cats.get(c, [])
+        if not rs:
+            continue
+        n = len(rs)
+        count = {v: sum(1 for r in rs if r["verdict"] == v) for v in ("CDDA", "MPEG", "UNQUALIFIED", "ERROR")}
+        cell = lambda v: f"{count[v]} ({100.0 * count[v] / n:.1f}%)"
+        print(f"| {c} | {n} | {cell('CDDA')} | {cell('MPEG')} | {cell('UNQUALIFIED')} | {cell('ERROR')} |")
+    # Summary rows, one per accuracy target.
+    def share(pred, cs):
+        rs = [r for c in cs for r in cats.get(c, [])]
+        k = sum(1 for r in rs if pred(r))
+        return f"{k}/{len(rs)} ({100.0 * k / max(1, len(rs)):.1f}%)"
+    mpeg = lambda r: r["verdict"] == "MPEG"
+    cdda = lambda r: r["verdict"] == "CDDA"
+    print()
+    print("| summary | measured |")
+    print("|---|---:|")
+    print(f"| genuine full-band called MPEG (false positive) | {share(mpeg, ['genuine_full', 'genuine_steep'])} |")
+    print(f"| genuine full-band called CDDA | {share(cdda, ['genuine_full', 'genuine_steep'])} |")
+    print(f"| genuine with a 19-20.8 kHz wall called MPEG | {share(mpeg, ['genuine_steep'])} |")
+    print(f"| genuine band-limited/dark/quiet/mono called MPEG | "
+          f"{share(mpeg, ['genuine_limited', 'genuine_dark', 'genuine_quiet', 'genuine_mono', 'genuine_short', 'genuine_silent'])} |")
+    print(f"| MP3 CBR <= 256 kbps, VBR V2/V5 detected | "
+          f"{share(mpeg, ['mp3_96', 'mp3_128', 'mp3_160', 'mp3_192', 'mp3_224', 'mp3_256', 'mp3_v2', 'mp3_v5'])} |")
+    print(f"| MP3 320 kbps and V0 detected | {share(mpeg, ['mp3_320', 'mp3_v0'])} |")
+    print(f"| AAC <= 192 kbps detected | {share(mpeg, ['aac_128', 'aac_192'])} |")
+    print(f"| AAC 256 kbps detected | {share(mpeg, ['aac_256'])} |")
+    dec = {}
+    for r in rows:
+        for tag in ("_ffs16", "_fldither"):
+            if r["file"].endswith(tag + ".wav"):
+                dec.setdefault(tag, []).append(r)
+    for tag, rs in sorted(dec.items()):
+        k = sum(1 for r in rs if mpeg(r))
+        name = {"_ffs16": "ffmpeg to 16-bit", "_fldither": "ffmpeg to float, dithered by sox"}[tag]
+        print(f"| MP3 128/320/V0 decoded with {name}, detected | {k}/{len(rs)} ({100.0 * k / len(rs):.1f}%) |")
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "measure":
+        measure(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif sys.argv[1] == "table":
+        table(sys.argv[2])
+    else:
+        sys.exit(__doc__)

@@ -1,0 +1,232 @@
+// The program's contract with the check run, and its verdicts on a few generated files of
+// each kind. The files are made once, in a temporary folder, with sox, lame and ffmpeg.
+#include "ProcessRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_dir;
+
+std::string file(const std::string &name)
+{
+    return (g_dir / name).string();
+}
+
+void run(const std::vector<std::string> &argv)
+{
+    const ProcessResult r = runProcess(argv);
+    ASSERT_EQ(r.exitCode, 0) << argv[0] << " failed: " << r.err;
+}
+
+void copyBytes(const std::string &from, const std::string &to, std::uintmax_t count)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    std::vector<char> buf(count);
+    in.read(buf.data(), std::streamsize(count));
+    out.write(buf.data(), in.gcount());
+}
+
+// A noise-rich mix that reaches 22 kHz: coloured noise with a slow envelope, plucks, a sweep.
+void makeGenuine(const std::string &out, int seconds, const std::string &noise, const std::string &extra = {})
+{
+    const std::string d = std::to_string(seconds);
+    run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "32", "-e", "float", file("n.wav"), "synth", d, noise, noise,
+         "tremolo", "0.7", "60", "gain", "-12"});
+    run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "32", "-e", "float", file("p.wav"), "synth", d, "pluck", "220",
+         "pluck", "330", "tremolo", "3", "90", "gain", "-6"});
+    std::vector<std::string> mix = {"sox", "-m", file("n.wav"), file("p.wav"), "-b", "16", out, "remix", "1,2v0.3",
+                                    "2,1v0.3"};
+    if (!extra.empty())
+        mix.push_back(extra);
+    if (extra == "lowpass") {
+        mix.push_back("-1");
+        mix.push_back("12000");
+    }
+    for (const char *s : {"gain", "-n", "-2", "dither"})
+        mix.push_back(s);
+    run(mix);
+}
+
+void lameRoundTrip(const std::string &src, const std::vector<std::string> &opts, const std::string &out)
+{
+    std::vector<std::string> enc = {"lame", "--quiet"};
+    enc.insert(enc.end(), opts.begin(), opts.end());
+    enc.push_back(src);
+    enc.push_back(file("x.mp3"));
+    run(enc);
+    run({"lame", "--quiet", "--decode", file("x.mp3"), out});
+}
+
+void aacRoundTrip(const std::string &src, const std::string &rate, const std::string &out)
+{
+    run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", src, "-c:a", "aac", "-b:a", rate, file("x.m4a")});
+    run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", file("x.m4a"), "-c:a", "pcm_s16le", out});
+}
+
+class AnalyzerFixtures : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/km-analyzer-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        g_dir = tmpl;
+        makeGenuine(file("pink.wav"), 12, "pinknoise");
+        makeGenuine(file("white.wav"), 12, "whitenoise");
+        makeGenuine(file("limited.wav"), 12, "pinknoise", "lowpass");
+        lameRoundTrip(file("pink.wav"), {"-b", "128"}, file("pink_128.wav"));
+        lameRoundTrip(file("pink.wav"), {"-b", "192"}, file("pink_192.wav"));
+        lameRoundTrip(file("pink.wav"), {"-V", "2"}, file("pink_v2.wav"));
+        aacRoundTrip(file("pink.wav"), "128k", file("pink_aac128.wav"));
+        aacRoundTrip(file("white.wav"), "192k", file("white_aac192.wav"));
+        makeGenuine(file("short.wav"), 6, "pinknoise");
+        run({"sox", file("pink.wav"), file("silent.wav"), "gain", "-75", "dither"});
+        run({"sox", file("pink.wav"), "-r", "22050", file("rate22k.wav")});
+        run({"sox", file("pink.wav"), "-b", "24", file("pcm24.wav")});
+        run({"sox", file("pink.wav"), "-e", "float", "-b", "32", file("float.wav")});
+        run({"sox", file("pink.wav"), file("mono.wav"), "remix", "1,2"});
+        run({"sox", file("pink.wav"), "-e", "u-law", file("ulaw.wav")});
+        fs::copy_file(file("pink_128.wav"), file("MPEG CDDA \"quoted\" track.wav"));
+        fs::copy_file(file("short.wav"), file("CDDA-MPEG short.wav"));
+        fs::copy_file(file("pink.wav"), file("-dash.wav"));
+        std::ofstream(file("empty.wav")).close();
+        std::ofstream(file("text.wav")) << "This is not a sound file.\n";
+        copyBytes(file("pink.wav"), file("header-only.wav"), 30);
+        copyBytes(file("pink.wav"), file("cut.wav"), fs::file_size(file("pink.wav")) / 2);
+        fs::remove(file("n.wav"));
+        fs::remove(file("p.wav"));
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(g_dir, ec);
+    }
+};
+
+const auto *const g_env = ::testing::AddGlobalTestEnvironment(new AnalyzerFixtures);
+
+ProcessResult analyze(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv = {KM_AUCDTECT};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(argv);
+}
+
+const std::regex verdictForm("^This track looks like (CDDA|MPEG) with probability (0|[1-9][0-9]?|100)%$");
+
+bool holdsAVerdictWord(const std::string &line)
+{
+    return line.find("CDDA") != std::string::npos || line.find("MPEG") != std::string::npos;
+}
+
+} // namespace
+
+TEST(Contract, VerdictLineIsLastAndProgressRewritesOneLine)
+{
+    const ProcessResult r = analyze({"-mS0", file("pink.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(lastLine(r.out), verdictForm)) << lastLine(r.out);
+    // Progress is one line rewritten with bare CRs, ended before the verdict.
+    const std::string first = r.out.substr(0, r.out.find('\n'));
+    EXPECT_NE(first.find('\r'), std::string::npos);
+    EXPECT_NE(first.find("100%"), std::string::npos);
+    EXPECT_FALSE(holdsAVerdictWord(first));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+}
+
+TEST(Contract, ErrorsEndInALineWithoutAVerdictWord)
+{
+    struct Case
+    {
+        const char *what;
+        std::string path;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"missing", file("no such file.wav"), "Error: the file cannot be opened"},
+        {"folder", g_dir.string(), "Error: the file cannot be opened"},
+        {"empty", file("empty.wav"), "Error: the file is empty"},
+        {"text named .wav", file("text.wav"), "Error: the file is not readable audio"},
+        {"truncated header", file("header-only.wav"), "Error: the file is not readable audio"},
+        {"truncated data", file("cut.wav"), "Error: the file is truncated"},
+        {"u-law samples", file("ulaw.wav"), "Error: unsupported sample format"},
+    };
+    for (const Case &c : cases) {
+        const ProcessResult r = analyze({"-mS0", c.path});
+        EXPECT_NE(r.exitCode, 0) << c.what;
+        EXPECT_EQ(lastLine(r.out), c.reason) << c.what;
+        EXPECT_FALSE(r.err.empty()) << c.what;
+    }
+    for (const auto &args : std::vector<std::vector<std::string>>{{"-mS0"}, {"-x", file("pink.wav")},
+                                                                   {file("pink.wav"), file("pink.wav")}}) {
+        const ProcessResult r = analyze(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_FALSE(holdsAVerdictWord(lastLine(r.out))) << lastLine(r.out);
+    }
+}
+
+TEST(Contract, TheFileNameNeverReachesTheVerdictLine)
+{
+    const ProcessResult lossy = analyze({"-mS0", file("MPEG CDDA \"quoted\" track.wav")});
+    ASSERT_EQ(lossy.exitCode, 0) << lossy.err;
+    EXPECT_EQ(lastLine(lossy.out).find("track.wav"), std::string::npos);
+    EXPECT_TRUE(std::regex_match(lastLine(lossy.out), verdictForm));
+    EXPECT_EQ(lossy.out.find("quoted"), std::string::npos);
+
+    const ProcessResult shortOne = analyze({"-mS0", file("CDDA-MPEG short.wav")});
+    EXPECT_EQ(lastLine(shortOne.out), "Could not qualify: the track is shorter than 10 seconds");
+    EXPECT_FALSE(holdsAVerdictWord(shortOne.out));
+
+    const ProcessResult missing = analyze({"-mS0", file("MPEG CDDA missing.wav")});
+    EXPECT_FALSE(holdsAVerdictWord(missing.out)) << missing.out;
+}
+
+TEST(Contract, OptionsAndSampleFormats)
+{
+    EXPECT_EQ(analyze({"--help"}).exitCode, 0);
+    EXPECT_EQ(analyze({"--version"}).exitCode, 0);
+    // Without -mS0, after "--", a name that starts with a dash, other sample formats.
+    for (const auto &args : std::vector<std::vector<std::string>>{
+             {file("pink.wav")}, {"-mS0", "--", file("-dash.wav")}, {"-mS0", file("pcm24.wav")},
+             {"-mS0", file("float.wav")}, {"-mS0", file("mono.wav")}}) {
+        const ProcessResult r = analyze(args);
+        EXPECT_EQ(r.exitCode, 0) << args.back() << r.err;
+        EXPECT_EQ(lastLine(r.out).rfind("This track looks like CDDA", 0), 0u) << args.back() << ": " << lastLine(r.out);
+    }
+}
+
+TEST(Verdicts, GeneratedFilesOfEachKind)
+{
+    struct Case
+    {
+        const char *name;
+        const char *expected; // the start of the verdict line
+    };
+    const Case cases[] = {
+        {"pink.wav", "This track looks like CDDA"},
+        {"white.wav", "This track looks like CDDA"},
+        {"limited.wav", "This track looks like CDDA"},
+        {"pink_128.wav", "This track looks like MPEG"},
+        {"pink_192.wav", "This track looks like MPEG"},
+        {"pink_v2.wav", "This track looks like MPEG"},
+        {"pink_aac128.wav", "This track looks like MPEG"},
+        {"white_aac192.wav", "This track looks like MPEG"},
+        {"short.wav", "Could not qualify: the track is shorter than 10 seconds"},
+        {"silent.wav", "Could not qualify: the track is nearly silent"},
+        {"rate22k.wav", "Could not qualify: the sample rate is not 44.1 or 48 kHz"},
+    };
+    for (const Case &c : cases) {
+        const ProcessResult r = analyze({"-mS0", "--no-progress", file(c.name)});
+        EXPECT_EQ(r.exitCode, 0) << c.name << r.err;
+        EXPECT_EQ(lastLine(r.out).rfind(c.expected, 0), 0u) << c.name << ": " << lastLine(r.out);
+    }
+}

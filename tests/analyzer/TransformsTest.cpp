@@ -1,0 +1,115 @@
+// Exact checks of the transforms and the level statistics on tiny generated signals.
+#include "SpectrumStats.h"
+#include "Transforms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+using namespace km::analyzer;
+
+namespace {
+constexpr double pi = std::numbers::pi;
+}
+
+TEST(Transforms, MdctMatchesTheDefiningSum)
+{
+    for (std::size_t n : {16u, 576u, 1024u}) {
+        const auto window = sineWindow(2 * n);
+        Mdct mdct(n, window);
+        std::mt19937 rng{static_cast<unsigned>(n)};
+        std::uniform_real_distribution<float> u(-1, 1);
+        std::vector<float> x(2 * n), got(n);
+        for (auto &v : x)
+            v = u(rng);
+        mdct.compute(x.data(), got.data());
+        double worst = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            double s = 0;
+            for (std::size_t i = 0; i < 2 * n; ++i)
+                s += x[i] * window[i] * std::cos(pi / double(n) * (double(i) + 0.5 + double(n) / 2) * (double(k) + 0.5));
+            worst = std::max(worst, std::fabs(s * std::sqrt(2.0 / double(n)) - got[k]));
+        }
+        EXPECT_LT(worst, 2e-4) << "N=" << n;
+    }
+}
+
+// The property the grid scan rests on: analysing an overlap-added synthesis on its own grid
+// returns the coefficients it was built from.
+TEST(Transforms, MdctOnItsOwnGridReturnsTheSynthesisCoefficients)
+{
+    const std::size_t n = 64;
+    for (const auto &window : {sineWindow(2 * n), kbdWindow(2 * n, 4)}) {
+        std::vector<double> signal(6 * n, 0.0);
+        std::vector<std::vector<double>> coef(5, std::vector<double>(n));
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (std::size_t f = 0; f < coef.size(); ++f)
+            for (std::size_t k = 0; k < n; ++k) {
+                coef[f][k] = (k % 3 == 0) ? 0.0 : u(rng); // every third line exactly zero
+                for (std::size_t i = 0; i < 2 * n; ++i)
+                    signal[f * n + i] += window[i] * coef[f][k] * std::sqrt(2.0 / double(n)) *
+                                         std::cos(pi / double(n) * (double(i) + 0.5 + double(n) / 2) * (double(k) + 0.5));
+            }
+        Mdct mdct(n, window);
+        std::vector<float> frame(2 * n), got(n);
+        for (std::size_t f = 1; f + 1 < coef.size(); ++f) { // inner frames have both neighbours
+            for (std::size_t i = 0; i < 2 * n; ++i)
+                frame[i] = float(signal[f * n + i]);
+            mdct.compute(frame.data(), got.data());
+            for (std::size_t k = 0; k < n; ++k)
+                EXPECT_NEAR(got[k], coef[f][k], 1e-4);
+        }
+    }
+}
+
+TEST(Transforms, PowerSpectrumOfSilenceDcAndASine)
+{
+    const std::size_t n = 4096;
+    PowerSpectrum ps(n, blackmanHarris(n));
+    std::vector<float> x(n, 0.0f), p(ps.bins());
+    ps.compute(x.data(), p.data());
+    for (float v : p)
+        EXPECT_EQ(v, 0.0f);
+
+    std::fill(x.begin(), x.end(), 0.5f);
+    ps.compute(x.data(), p.data());
+    EXPECT_GT(p[0], 1e6f * p[10]);
+
+    const std::size_t k = 700;
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = float(std::sin(2 * pi * double(k) * double(i) / double(n)));
+    ps.compute(x.data(), p.data());
+    const auto peak = std::size_t(std::max_element(p.begin(), p.end()) - p.begin());
+    EXPECT_EQ(peak, k);
+    EXPECT_GT(p[k], 1e9f * p[k + 20]); // Blackman-Harris sidelobes are below -92 dB
+}
+
+TEST(Transforms, WindowsMeetThePerfectReconstructionCondition)
+{
+    for (const auto &w : {sineWindow(2048), kbdWindow(2048, 4), sineWindow(1152)}) {
+        const std::size_t n = w.size() / 2;
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_NEAR(w[i] * w[i] + w[i + n] * w[i + n], 1.0, 1e-5);
+    }
+}
+
+TEST(SpectrumStats, FastDbAndPercentiles)
+{
+    for (double x = 1e-12; x < 1e6; x *= 1.37)
+        EXPECT_NEAR(fastDb(float(x)), 10 * std::log10(x), 0.01) << x;
+    EXPECT_LT(fastDb(0.0f), -200);
+
+    // One bin, floor power 1: frames at 10, 20, ..., 100 dB above the floor.
+    SpectrumStats s(1, 1.0);
+    for (int db = 10; db <= 100; db += 10) {
+        const float p = float(std::pow(10.0, db / 10.0));
+        s.add(&p);
+    }
+    EXPECT_NEAR(s.percentileDb(0.5)[0], 50, 1.0);
+    EXPECT_NEAR(s.percentileDb(0.9)[0], 90, 1.0);
+    // The mean of the powers is dominated by the loudest frame: 100 dB - 10 dB.
+    EXPECT_NEAR(s.meanDb()[0], 90.46, 0.05);
+}
