@@ -2,6 +2,7 @@
 
 #include "ElfHash.h"
 #include "LocalPath.h"
+#include "VolumeInfo.h"
 
 #include <QFile>
 #include <QLocale>
@@ -12,13 +13,20 @@
 
 namespace {
 
+constexpr int MsgTempDeleted = 0;
+constexpr int MsgTempNotDeleted = 1;
+constexpr int MsgFileFound = 31;
+constexpr int MsgFilesFound = 32;
 constexpr int MsgStartedAt = 34;
 constexpr int MsgLocalLogBack = 35;
 constexpr int MsgNoLogOnCd = 36;
 constexpr int MsgPath = 37;
 constexpr int MsgTrackInDrive = 39;
 constexpr int MsgAbortedByUser = 55;
+constexpr int MsgExtracted = 56;
+constexpr int MsgConclusion = 57;
 constexpr int MsgSummary = 60;
+constexpr int MsgExtractionError = 61;
 constexpr int MsgFinishedAt = 62;
 constexpr int MsgOperationTime = 63;
 constexpr int MsgFileIoError = 109;
@@ -26,7 +34,7 @@ constexpr int MsgFileIoError = 109;
 // Drive types that cannot hold a per-folder log: undetermined, no root directory, CD-ROM.
 bool refusesFolderLog(int driveType)
 {
-    return driveType < 2 || driveType == 5;
+    return driveType < VolumeInfo::Removable || driveType == VolumeInfo::CdRom;
 }
 
 QChar timeSeparator()
@@ -148,11 +156,14 @@ bool LogFile::fail(const QString &error)
 
 // RunLogWriter ----------------------------------------------------------------------------
 
-RunLogWriter::RunLogWriter(const MessageList &messages, LogHeader header, Report report,
-                           DriveType driveType)
-    : m_messages(messages), m_header(std::move(header)), m_report(std::move(report)),
-      m_driveType(std::move(driveType))
+RunLogWriter::RunLogWriter(const MessageList &messages, const Options &options, QString appDir,
+                           HeaderSource header, DriveType driveType, PathText pathText)
+    : m_messages(messages), m_options(options), m_appDir(std::move(appDir)),
+      m_headerSource(std::move(header)), m_driveType(std::move(driveType)),
+      m_pathText(std::move(pathText))
 {
+    if (!m_appDir.endsWith(u'/'))
+        m_appDir += u'/';
 }
 
 RunLogWriter::~RunLogWriter()
@@ -162,8 +173,29 @@ RunLogWriter::~RunLogWriter()
         m_results->close();
 }
 
-bool RunLogWriter::openResultsLog(const QString &path)
+void RunLogWriter::report(const QString &line)
 {
+    const QString shown = LocalPath::display(line);
+    if (m_eventLines)
+        m_eventLines->append(shown);
+    else
+        m_errors.append(shown);
+}
+
+QString RunLogWriter::takeError()
+{
+    return m_errors.isEmpty() ? QString() : m_errors.takeFirst();
+}
+
+bool RunLogWriter::openResultsLog()
+{
+    m_header = m_headerSource ? m_headerSource() : LogHeader();
+    m_folderLogs = m_options.OpIndivLogFile;
+    m_suspended = false;
+    m_failedFolders.clear();
+    m_errors.clear();
+
+    const QString path = m_appDir + resultsLogName();
     const bool exists = ::access(LocalPath::encode(path).constData(), F_OK) == 0;
     auto file = std::make_unique<LogFile>();
     if (!file->open(path, exists ? LogFile::Mode::Append : LogFile::Mode::Create, true))
@@ -203,40 +235,76 @@ void RunLogWriter::checkResults()
 {
     if (m_results && m_results->failed() && !m_resultsReported) {
         m_resultsReported = true;
-        if (m_report)
-            m_report(LocalPath::display(m_messages.CustomMsg(MsgFileIoError) + u' '
-                                        + m_results->path() + QStringLiteral(" (")
-                                        + m_results->errorString() + u')'));
+        report(m_messages.CustomMsg(MsgFileIoError) + u' ' + m_results->path()
+               + QStringLiteral(" (") + m_results->errorString() + u')');
     }
 }
 
-void RunLogWriter::runStarted(const QDateTime &start, int fileCount, const QString &foundText)
+void RunLogWriter::runStarted(const QDateTime &startTime, int fileCount)
 {
-    writeResults(toLogBytes(m_messages.CustomMsg(MsgStartedAt) + u' ' + longDateText(start)));
-    writeResults(toLogBytes(foundText));
+    resultsText(m_messages.CustomMsg(MsgStartedAt) + u' ' + longDateText(startTime));
+    resultsText(m_messages.Format(fileCount == 1 ? MsgFileFound : MsgFilesFound, {fileCount}));
     writeResults(QByteArray());
     m_indexWidth = indexWidthFor(fileCount);
 }
 
-void RunLogWriter::entryHead(int position, const QString &path)
+void RunLogWriter::entryStarted(int position, const QString &path)
 {
-    writeResults(toLogBytes(PadNumber(position, m_indexWidth) + QStringLiteral(" -===- ")
-                            + path));
+    resultsText(PadNumber(position, m_indexWidth) + QStringLiteral(" -===- ") + path);
 }
 
-void RunLogWriter::trackHead(int position, int track, const QString &driveName)
+void RunLogWriter::trackStarted(int position, int track, const QString &driveName)
 {
     const QString prefix = QStringLiteral("%s -===- ");
-    const QString line = FormatMessage(
-        prefix + m_messages.CustomMsg(MsgTrackInDrive),
-        prefix + MessageList::builtInMessages()[MsgTrackInDrive],
-        {PadNumber(position, m_indexWidth), track, driveName});
-    writeResults(toLogBytes(line));
+    resultsText(FormatMessage(prefix + m_messages.CustomMsg(MsgTrackInDrive),
+                              prefix + MessageList::builtInMessages()[MsgTrackInDrive],
+                              {PadNumber(position, m_indexWidth), track, driveName}));
 }
 
-void RunLogWriter::resultsLine(const QString &line)
+void RunLogWriter::trackRipped(int, const QString &text)
 {
-    writeResults(toLogBytes(line));
+    resultsText(QStringLiteral("  ") + text);
+}
+
+void RunLogWriter::programFailed(const QString &text)
+{
+    resultsText(QStringLiteral("  ") + text);
+}
+
+void RunLogWriter::extracted()
+{
+    resultsText(QStringLiteral("  ") + m_messages.CustomMsg(MsgExtracted));
+}
+
+void RunLogWriter::extractionFailed(const QString &name, int folderNumber)
+{
+    resultsText(QStringLiteral("  ") + m_messages.CustomMsg(MsgExtractionError));
+    writeResults(QByteArray());
+    folderLine(folderNumber, name, QStringLiteral("ERROR"), -1);
+}
+
+void RunLogWriter::verdict(const QString &translatedVerdict, const QString &name,
+                           const QString &word, int percent, int folderNumber)
+{
+    resultsText(QStringLiteral("  ") + m_messages.CustomMsg(MsgConclusion) + u' '
+                + translatedVerdict);
+    folderLine(folderNumber, name, word, percent);
+}
+
+void RunLogWriter::wavEntryEnded()
+{
+    writeResults(QByteArray());
+}
+
+void RunLogWriter::tempDeleted()
+{
+    resultsText(QStringLiteral("  ") + m_messages.CustomMsg(MsgTempDeleted));
+    writeResults(QByteArray());
+}
+
+void RunLogWriter::tempNotDeleted()
+{
+    resultsText(m_messages.CustomMsg(MsgTempNotDeleted));
 }
 
 void RunLogWriter::aborted()
@@ -249,14 +317,14 @@ void RunLogWriter::aborted()
     }
 }
 
-void RunLogWriter::runFinished(const QDateTime &start, const QDateTime &end)
+void RunLogWriter::finished(const QDateTime &startTime, const QDateTime &endTime)
 {
     closeFolderLog();
     m_suspended = false;
     writeResults(QByteArray());
-    writeResults(toLogBytes(m_messages.CustomMsg(MsgFinishedAt) + u' ' + longDateText(end)
-                            + QStringLiteral(" (") + m_messages.CustomMsg(MsgOperationTime)
-                            + u' ' + durationText(start, end) + u')'));
+    resultsText(m_messages.CustomMsg(MsgFinishedAt) + u' ' + longDateText(endTime)
+                + QStringLiteral(" (") + m_messages.CustomMsg(MsgOperationTime) + u' '
+                + durationText(startTime, endTime) + u')');
     if (m_results) {
         m_results->close();
         checkResults();
@@ -264,42 +332,40 @@ void RunLogWriter::runFinished(const QDateTime &start, const QDateTime &end)
     }
 }
 
-void RunLogWriter::folderChanged(const QString &folder, bool known, const QString &pathText)
+QStringList RunLogWriter::folderChanged(const QString &folder, bool known)
 {
+    QStringList lines;
+    m_eventLines = &lines;
     if (m_suspended) {
         m_suspended = false;
-        if (m_report)
-            m_report(m_messages.CustomMsg(MsgLocalLogBack));
+        report(m_messages.CustomMsg(MsgLocalLogBack));
     }
-    if (!m_folderLogs)
-        return;
-    closeFolderLog();
-    const int type = m_driveType ? m_driveType(folder) : 3;
-    if (refusesFolderLog(type)) {
-        if (m_report)
-            m_report(m_messages.CustomMsg(MsgNoLogOnCd));
-        m_suspended = true;
-        return;
+    if (m_folderLogs) {
+        closeFolderLog();
+        const int type = m_driveType ? m_driveType(folder) : int(VolumeInfo::Fixed);
+        if (refusesFolderLog(type)) {
+            report(m_messages.CustomMsg(MsgNoLogOnCd));
+            m_suspended = true;
+        } else if (!m_failedFolders.contains(folder)) {
+            // A folder whose log failed earlier in this run stays without one: said once.
+            m_folderName = folder;
+            m_folder = std::make_unique<LogFile>();
+            if (!m_folder->open(folder + folderLogName(),
+                                known ? LogFile::Mode::Append : LogFile::Mode::Create, false)) {
+                folderFailed(false);
+            } else if (!known) {
+                writeFolder(toLogBytes(m_header.LogTitle));
+                writeFolder(toLogBytes(m_header.LogTildes));
+                writeFolder(toLogBytes(m_header.LogDoNotEdit));
+                writeFolder(QByteArray());
+                writeFolder(toLogBytes(m_messages.CustomMsg(MsgPath) + u' '
+                                       + (m_pathText ? m_pathText(folder) : folder)));
+                writeFolder(QByteArray());
+            }
+        }
     }
-    // A folder whose log failed earlier in this run stays without one; it was said once.
-    if (m_failedFolders.contains(folder))
-        return;
-
-    m_folderPath = folder + folderLogName();
-    m_folder = std::make_unique<LogFile>();
-    if (!m_folder->open(m_folderPath, known ? LogFile::Mode::Append : LogFile::Mode::Create,
-                        false)) {
-        folderFailed(false);
-        return;
-    }
-    if (!known) {
-        writeFolder(toLogBytes(m_header.LogTitle));
-        writeFolder(toLogBytes(m_header.LogTildes));
-        writeFolder(toLogBytes(m_header.LogDoNotEdit));
-        writeFolder(QByteArray());
-        writeFolder(toLogBytes(m_messages.CustomMsg(MsgPath) + u' ' + pathText));
-        writeFolder(QByteArray());
-    }
+    m_eventLines = nullptr;
+    return lines;
 }
 
 bool RunLogWriter::folderLogOpen() const
@@ -317,23 +383,21 @@ void RunLogWriter::writeFolder(const QByteArray &line)
 
 void RunLogWriter::folderFailed(bool written)
 {
-    const QString folder = m_folderPath.left(m_folderPath.size() - folderLogName().size());
+    const QString path = m_folderName + folderLogName();
     const QString error = m_folder->errorString();
     m_folder->close();
     m_folder.reset();
     // What was written is incomplete; the file was made by this run, so it goes.
     if (written)
-        ::unlink(LocalPath::encode(m_folderPath).constData());
-    m_failedFolders.insert(folder);
-    const QString line = m_messages.CustomMsg(MsgFileIoError) + u' ' + m_folderPath
+        ::unlink(LocalPath::encode(path).constData());
+    m_failedFolders.insert(m_folderName);
+    const QString line = m_messages.CustomMsg(MsgFileIoError) + u' ' + path
         + QStringLiteral(" (") + error + u')';
-    if (m_report)
-        m_report(LocalPath::display(line));
-    writeResults(toLogBytes(line));
+    report(line);
+    resultsText(line);
 }
 
-void RunLogWriter::folderResult(int number, const QString &name, const QString &word,
-                                int percent)
+void RunLogWriter::folderLine(int number, const QString &name, const QString &word, int percent)
 {
     QString line = PadNumber(number, m_indexWidth) + QStringLiteral(" -=- ") + name
         + QStringLiteral(" -=- ") + word;
@@ -342,8 +406,11 @@ void RunLogWriter::folderResult(int number, const QString &name, const QString &
     writeFolder(toLogBytes(line));
 }
 
-void RunLogWriter::folderEnd(const QString &albumPercent, const QString &summary)
+void RunLogWriter::folderEnded(const QString &folder, const QString &albumPercent,
+                               const QString &summary)
 {
+    if (!folderLogOpen() || folder != m_folderName)
+        return;
     if (!albumPercent.isEmpty()) {
         writeFolder(QByteArray());
         writeFolder(toLogBytes(m_messages.CustomMsg(MsgSummary) + u' ' + albumPercent

@@ -4,12 +4,14 @@
 // that log verification checks. Lines end with CR LF; text is written in the system's
 // 8-bit encoding, names and paths byte for byte as the system gives them.
 //
-// A log that cannot be written never ends a run: the failure is reported once through the
-// report function (for the event log), a folder's log is switched off for that folder
-// only, and a per-folder log left incomplete by a failure is removed, so that nothing
-// half-written is left behind.
+// A log that cannot be written never ends a run: the failure is reported once for the event
+// log (by folderChanged's lines or takeError), a folder's log is switched off for that
+// folder only, and a per-folder log left incomplete by a failure is removed, so that
+// nothing half-written is left behind.
 
 #include "MessageList.h"
+#include "Options.h"
+#include "RunLogs.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -79,79 +81,82 @@ private:
     QString m_error;
 };
 
-// The run's writer of both log files, one method per thing that the run logs, in the order
-// the run calls them. The event-log lines are the run's; this writer reports only its own
-// failures.
-class RunLogWriter
+// The run's two log files behind the run's log interface: "results.log" in the program
+// folder and, with OpIndivLogFile on, "kestrelmarch.log" in each folder. A folder on a CD or
+// an unknown drive gets no log (message 36) until the next folder (message 35); a folder
+// whose log cannot be written is named once in the event log and in results.log, has no
+// log for the rest of the run, and what was written of it is removed.
+class RunLogWriter : public RunLogs
 {
 public:
-    using Report = std::function<void(const QString &line)>;
+    // The header lines as they stand when a run opens its logs.
+    using HeaderSource = std::function<LogHeader()>;
     // The drive type of a folder (0 undetermined ... 6 RAM disk, as the drive information
     // component gives it).
     using DriveType = std::function<int(const QString &folder)>;
+    // The text of a folder's "Path:" line (its last component after "...").
+    using PathText = std::function<QString(const QString &folder)>;
 
-    RunLogWriter(const MessageList &messages, LogHeader header, Report report,
-                 DriveType driveType = {});
-    ~RunLogWriter();
+    RunLogWriter(const MessageList &messages, const Options &options, QString appDir,
+                 HeaderSource header, DriveType driveType, PathText pathText);
+    ~RunLogWriter() override;
 
     static QString resultsLogName() { return QStringLiteral("results.log"); }
     static QString folderLogName() { return QStringLiteral("kestrelmarch.log"); }
 
-    // results.log -----------------------------------------------------------------------
-    // Appends the separator to an existing file or creates it with its title block. False:
-    // the run must not start (message 33 is the run's).
-    bool openResultsLog(const QString &path);
-    bool resultsLogOpen() const;
-    // Message 34 with the start moment, the found-count text, an empty line; fixes the
-    // width of the indexes from the file count.
-    void runStarted(const QDateTime &start, int fileCount, const QString &foundText);
-    // An entry's head: "NNN -===- path", or for a CD track message 39 after "NNN -===- ".
-    void entryHead(int position, const QString &path);
-    void trackHead(int position, int track, const QString &driveName);
-    // Any other line of an entry's block, written as given (indent included; "" is an
-    // empty line).
-    void resultsLine(const QString &line);
-    // The abort line in results.log and in an open per-folder log, which is then closed.
-    void aborted();
-    // The closing line; closes both logs.
-    void runFinished(const QDateTime &start, const QDateTime &end);
+    bool openResultsLog() override;
+    void runStarted(const QDateTime &startTime, int fileCount) override;
+    QStringList folderChanged(const QString &folder, bool known) override;
+    void entryStarted(int position, const QString &path) override;
+    void trackStarted(int position, int track, const QString &driveName) override;
+    void trackRipped(int code, const QString &text) override;
+    void programFailed(const QString &text) override;
+    void extracted() override;
+    void extractionFailed(const QString &name, int folderNumber) override;
+    void verdict(const QString &translatedVerdict, const QString &name, const QString &word,
+                 int percent, int folderNumber) override;
+    void wavEntryEnded() override;
+    void tempDeleted() override;
+    void tempNotDeleted() override;
+    void folderEnded(const QString &folder, const QString &albumPercent,
+                     const QString &summary) override;
+    void aborted() override;
+    void finished(const QDateTime &startTime, const QDateTime &endTime) override;
+    QString takeError() override;
 
-    // per-folder logs -------------------------------------------------------------------
-    // The run's per-folder option, taken at the run's start.
-    void setFolderLogs(bool on) { m_folderLogs = on; }
-    bool folderLogs() const { return m_folderLogs && !m_suspended; }
-    // The change of folder: closes the open log, refuses folders on CD or unknown drives
-    // (message 36, logs back on at the next folder with message 35), and creates the
-    // folder's log with its header (known false) or appends to it (known true). pathText
-    // is the shortened folder shown on the "Path:" line.
-    void folderChanged(const QString &folder, bool known, const QString &pathText);
+    bool resultsLogOpen() const;
     bool folderLogOpen() const;
-    // "k -=- name -=- WORD (p%)", or "k -=- name -=- ERROR"; number counts the folder's
-    // results from 1.
-    void folderResult(int number, const QString &name, const QString &word, int percent);
-    // The folder's end lines: the album line when albumPercent is not empty, then the
-    // checksum of the folder's summary (result lines "name|WORD|p%" joined by CR).
-    void folderEnd(const QString &albumPercent, const QString &summary);
-    void closeFolderLog();
+    // Per-folder logs are on for this run and not suspended for the current folder.
+    bool folderLogsOn() const { return m_folderLogs && !m_suspended; }
 
 private:
     void writeResults(const QByteArray &line);
+    void resultsText(const QString &text) { writeResults(toLogBytes(text)); }
     void writeFolder(const QByteArray &line);
+    void folderLine(int number, const QString &name, const QString &word, int percent);
+    void closeFolderLog();
     void checkResults();
     void folderFailed(bool written);
+    void report(const QString &line);
 
     const MessageList &m_messages;
-    LogHeader m_header;
-    Report m_report;
+    const Options &m_options;
+    QString m_appDir;
+    HeaderSource m_headerSource;
     DriveType m_driveType;
+    PathText m_pathText;
+    LogHeader m_header;
 
     std::unique_ptr<LogFile> m_results;
     bool m_resultsReported = false;
     int m_indexWidth = 1;
 
     std::unique_ptr<LogFile> m_folder;
-    QString m_folderPath;
+    QString m_folderName; // the folder whose log is open
     bool m_folderLogs = false;
     bool m_suspended = false;
     QSet<QString> m_failedFolders;
+
+    QStringList m_errors;
+    QStringList *m_eventLines = nullptr; // set while folderChanged collects its lines
 };
