@@ -1,47 +1,9 @@
 // The program entry: the single-instance test, the eight windows, the message loop, and
-// the orderly end.
-#include "AppWindows.h"
-#include "InstanceBlock.h"
-
-#include <QApplication>
-#include <QMessageBox>
-
-using namespace Qt::StringLiterals;
+// the orderly end (AppStart).
+#include "AppStart.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    // The application title; not set as the display name, which would be appended to
-    // every window caption.
-    QApplication::setApplicationName(u"Kestrelmarch"_s);
-
-    InstanceBlock instance;
-    try {
-        if (instance.CheckPreviousInstance(1))
-            return 0; // the running instance has come forward; this start ends here
-    } catch (const InstanceError &e) {
-        QMessageBox::critical(nullptr, u"Kestrelmarch"_s, QString::fromStdString(e.what()));
-        return 1;
-    }
-
-    AppWindows windows = createWindows();
-    TMainFrm &MainFrm = *windows.MainFrm;
-    if (MainFrm.terminateRequested()) {
-        // A command-line log verification has shown its one report.
-        windows.MainFrm.reset();
-        instance.ReleaseInstance();
-        return 0;
-    }
-    MainFrm.setInstanceBlock(&instance);
-    QObject::connect(&instance, &InstanceBlock::bringForwardRequested, &MainFrm,
-                     &TMainFrm::bringToFront);
-    QObject::connect(&MainFrm, &TMainFrm::closed, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-
-    MainFrm.show();
-    MainFrm.activateWindow();
-    const int rc = QApplication::exec();
-    windows.MainFrm.reset();
-    instance.ReleaseInstance();
-    return rc;
+    return runProgram(app);
 }

@@ -78,11 +78,29 @@ QListWidget *listBox(const QString &name, QWidget *parent)
     return l;
 }
 
-// A row of fixed height, so that the three columns' lists start at the same line.
-QHBoxLayout *headerRow(QVBoxLayout *column, int height)
+// The header row of a column, as high as a button: the three columns' lists then start at
+// the same line, whether or not their header holds a button. Measured when laid out, so
+// that building the window needs no font yet.
+class HeaderRow : public QWidget
 {
-    auto *holder = new QWidget;
-    holder->setFixedHeight(height);
+public:
+    explicit HeaderRow(const QPushButton *measure) : m_measure(measure)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        return QWidget::sizeHint().expandedTo({0, m_measure->sizeHint().height()});
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    const QPushButton *m_measure;
+};
+
+QHBoxLayout *headerRow(QVBoxLayout *column, const QPushButton *measure)
+{
+    auto *holder = new HeaderRow(measure);
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -201,13 +219,12 @@ void TMainFrm::buildComponents()
     body->addWidget(AlapPanel, 1);
 
     ClearBtn = new ColorButton(u"ClearBtn"_s, u"Clear"_s);
-    const int headerHeight = ClearBtn->sizeHint().height();
 
     BalPanel = panel(u"BalPanel"_s, AlapPanel);
     auto *bal = new QVBoxLayout(BalPanel);
     bal->setContentsMargins(0, 0, 2, 0);
     bal->setSpacing(4);
-    auto *balHead = headerRow(bal, headerHeight);
+    auto *balHead = headerRow(bal, ClearBtn);
     QueueLabel = label(u"QueueLabel"_s, u"Queue"_s, BalPanel);
     QueueLabel->setFont(bold);
     balHead->addWidget(QueueLabel);
@@ -236,7 +253,7 @@ void TMainFrm::buildComponents()
     auto *kozep = new QVBoxLayout(KozepPanel);
     kozep->setContentsMargins(2, 0, 2, 0);
     kozep->setSpacing(4);
-    auto *kozepHead = headerRow(kozep, headerHeight);
+    auto *kozepHead = headerRow(kozep, ClearBtn);
     EventLogLabel = label(u"EventLogLabel"_s, u"Event log"_s, KozepPanel);
     EventLogLabel->setFont(bold);
     ShowLogBtn = new ColorButton(u"ShowLogBtn"_s, u"Show complete log"_s, KozepPanel);
@@ -261,7 +278,7 @@ void TMainFrm::buildComponents()
     auto *jobb = new QVBoxLayout(JobbPanel);
     jobb->setContentsMargins(2, 0, 0, 0);
     jobb->setSpacing(4);
-    auto *jobbHead = headerRow(jobb, headerHeight);
+    auto *jobbHead = headerRow(jobb, ClearBtn);
     ResultsLabel = label(u"ResultsLabel"_s, u"Results summary"_s, JobbPanel);
     ResultsLabel->setFont(bold);
     jobbHead->addWidget(ResultsLabel);
@@ -337,6 +354,8 @@ void TMainFrm::buildComponents()
     connect(AudioBtn, &QPushButton::clicked, this, &TMainFrm::AudioBtnclick);
     connect(ShowLogBtn, &QPushButton::clicked, this, &TMainFrm::ShowLogBtnclick);
     connect(VerifyBtn, &QPushButton::clicked, this, &TMainFrm::VerifyBtnclick);
+    connect(ShutdownCB, &QCheckBox::clicked, this, &TMainFrm::ShutdownCBClick);
+    connect(ShutdownLabel, &ClickLabel::clicked, this, &TMainFrm::ShutdownLabelClick);
     connect(AlapPanel, &QSplitter::splitterMoved, this, &TMainFrm::Splitter2Moved);
 
     // The queue list box shows the queue's display texts, whoever changes them.
@@ -660,6 +679,17 @@ void TMainFrm::ShowLogBtnclick()
     m_side.LogShowFrm->show();
     m_side.LogShowFrm->raise();
     m_side.LogShowFrm->activateWindow();
+}
+
+void TMainFrm::ShutdownCBClick()
+{
+    Registry reg;
+    writeShutdown(reg, options, ShutdownCB->isChecked()); // silent when it cannot be stored
+}
+
+void TMainFrm::ShutdownLabelClick()
+{
+    ShutdownCB->click();
 }
 
 void TMainFrm::showErrorBox(const QString &text)

@@ -167,6 +167,9 @@ public Q_SLOTS:
     void AudioBtnclick();
     void ShowLogBtnclick();
     void VerifyBtnclick();
+    // The shutdown box and its label: the new state is stored at once.
+    void ShutdownCBClick();
+    void ShutdownLabelClick();
 
 Q_SIGNALS:
     // The window has closed: the program ends.

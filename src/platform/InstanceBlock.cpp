@@ -4,19 +4,46 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+// Written over POSIX rather than QLockFile and QLocalServer: a flock() lock goes with its
+// process (QLockFile guesses staleness from a PID), and binding a socket directly costs
+// a fraction of what QLocalServer's access-controlled listen does at every start.
 
 namespace {
 
 const QByteArray RaiseRequest = "raise\n";
 // A second start may come while the first is between taking its lock and listening.
 constexpr int ConnectPatienceMs = 3000;
+constexpr qsizetype MaxRequest = 64;
+
+bool socketAddress(const QString &path, sockaddr_un &addr)
+{
+    const QByteArray native = QFile::encodeName(path);
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (size_t(native.size()) >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+    return true;
+}
+
+QString errorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 } // namespace
 
@@ -52,7 +79,7 @@ QString InstanceBlock::basePath(int slot) const
 
 bool InstanceBlock::CheckPreviousInstance(int maxInstances)
 {
-    if (m_lock) {
+    if (registered()) {
         // Registered already: the refusing path, which brings this window forward.
         Q_EMIT bringForwardRequested();
         return true;
@@ -64,17 +91,26 @@ bool InstanceBlock::CheckPreviousInstance(int maxInstances)
         throw InstanceError(u"No folder for the single-instance lock (\"%1\")."_s.arg(m_folder));
 
     for (int slot = 0; slot < qMax(1, maxInstances); ++slot) {
-        auto lock = std::make_unique<QLockFile>(basePath(slot) + u".lock"_s);
-        // Only a lock whose process has gone is stale, however old it is.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
-            m_lock = std::move(lock);
+        const QString lockPath = basePath(slot) + u".lock"_s;
+        // Close-on-exec: the decoders and the analyzer that the run starts must not
+        // inherit the lock and keep it after the program has ended.
+        const int fd = ::open(QFile::encodeName(lockPath).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            throw InstanceError(u"Cannot create the single-instance lock \"%1\": %2"_s.arg(
+                QDir::toNativeSeparators(lockPath), errorText()));
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_lockFd = fd;
             listen(slot);
             return false;
         }
-        if (lock->error() != QLockFile::LockFailedError) {
-            throw InstanceError(u"Cannot create the single-instance lock \"%1\"."_s
-                                    .arg(QDir::toNativeSeparators(basePath(slot) + u".lock"_s)));
+        const int err = errno;
+        ::close(fd);
+        if (err != EWOULDBLOCK) {
+            errno = err;
+            throw InstanceError(u"Cannot take the single-instance lock \"%1\": %2"_s.arg(
+                QDir::toNativeSeparators(lockPath), errorText()));
         }
     }
     askToComeForward(maxInstances);
@@ -83,30 +119,54 @@ bool InstanceBlock::CheckPreviousInstance(int maxInstances)
 
 void InstanceBlock::listen(int slot)
 {
-    const QString socketPath = basePath(slot) + u".sock"_s;
+    m_socketPath = basePath(slot) + u".sock"_s;
+    sockaddr_un addr;
+    if (!socketAddress(m_socketPath, addr)) {
+        qWarning("Single-instance socket path too long: %s", qPrintable(m_socketPath));
+        return; // the rule still holds through the lock; only the bring-forward is lost
+    }
     // We hold the lock, so a socket file left there belongs to a crashed instance.
-    QLocalServer::removeServer(socketPath);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socketPath)) {
-        // The rule still holds through the lock; only the bring-forward is lost.
-        qWarning("Single-instance socket %s: %s", qPrintable(socketPath),
-                 qPrintable(m_server->errorString()));
+    ::unlink(addr.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
+        || ::listen(fd, 8) != 0) {
+        qWarning("Single-instance socket %s: %s", qPrintable(m_socketPath),
+                 qPrintable(errorText()));
+        if (fd >= 0)
+            ::close(fd);
         return;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                while (socket->canReadLine()) {
-                    if (socket->readLine(64) == RaiseRequest)
-                        Q_EMIT bringForwardRequested();
-                }
-                if (socket->bytesAvailable() > 64)
-                    socket->abort(); // not one of ours
-            });
-        }
-    });
+    m_listenFd = fd;
+    m_listener = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listener, &QSocketNotifier::activated, this, &InstanceBlock::acceptConnections);
+}
+
+void InstanceBlock::acceptConnections()
+{
+    while (true) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        auto *reader = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(reader, &QSocketNotifier::activated, this, [this, reader, fd, buffer] {
+            char chunk[MaxRequest];
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                return;
+            if (n > 0)
+                buffer->append(chunk, n);
+            const bool asked = buffer->startsWith(RaiseRequest);
+            if (n <= 0 || asked || buffer->size() >= RaiseRequest.size()) {
+                // One request per connection; anything else is not one of ours.
+                reader->setEnabled(false);
+                reader->deleteLater();
+                ::close(fd);
+                if (asked)
+                    Q_EMIT bringForwardRequested();
+            }
+        });
+    }
 }
 
 bool InstanceBlock::askToComeForward(int maxInstances) const
@@ -114,34 +174,42 @@ bool InstanceBlock::askToComeForward(int maxInstances) const
     const QDeadlineTimer deadline(ConnectPatienceMs);
     while (true) {
         for (int slot = qMax(1, maxInstances) - 1; slot >= 0; --slot) {
-            QLocalSocket socket;
-            socket.connectToServer(basePath(slot) + u".sock"_s);
-            if (socket.waitForConnected(200)) {
-                socket.write(RaiseRequest);
-                const bool sent = socket.waitForBytesWritten(1000);
-                socket.disconnectFromServer();
-                if (socket.state() != QLocalSocket::UnconnectedState)
-                    socket.waitForDisconnected(500);
-                if (sent)
-                    return true;
-            }
+            sockaddr_un addr;
+            if (!socketAddress(basePath(slot) + u".sock"_s, addr))
+                return false;
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return false;
+            const bool sent = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+                && ::send(fd, RaiseRequest.constData(), size_t(RaiseRequest.size()), MSG_NOSIGNAL)
+                    == RaiseRequest.size();
+            ::close(fd);
+            if (sent)
+                return true;
         }
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(50);
+        ::usleep(50 * 1000);
     }
 }
 
 void InstanceBlock::ReleaseInstance()
 {
-    if (m_server) {
-        m_server->close();
-        delete m_server;
-        m_server = nullptr;
+    if (m_listener) {
+        m_listener->setEnabled(false);
+        delete m_listener;
+        m_listener = nullptr;
     }
-    if (m_lock) {
-        m_lock->unlock();
-        m_lock.reset();
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        ::unlink(QFile::encodeName(m_socketPath).constData());
+    }
+    if (m_lockFd >= 0) {
+        // The lock file stays: removing it could let a start that has just opened it
+        // and another that creates it anew both hold "the" lock.
+        ::close(m_lockFd);
+        m_lockFd = -1;
     }
     m_name.clear();
 }

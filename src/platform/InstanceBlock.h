@@ -2,18 +2,18 @@
 // The single-instance rule: one running instance per installation (per program file). The
 // first start takes a lock named after the program's full path and listens on a local
 // socket of the same name; a later start finds the lock held, asks the first instance
-// through the socket to come forward, and ends. The lock is an atomic file lock that a
-// crashed instance never leaves behind: a lock whose process is gone is taken over.
+// through the socket to come forward, and ends. The lock is the kernel's file lock, which
+// ends with its process: a crashed instance never blocks the next start, and two starts at
+// the same moment cannot both win.
 
 #include <QObject>
-#include <QString>
 
 #include <memory>
-#include <stdexcept>
-#include <vector>
+#include <QString>
 
-class QLocalServer;
-class QLockFile;
+#include <stdexcept>
+
+class QSocketNotifier;
 
 // The lock cannot be made at all (no runtime folder, no rights): the start ends with it.
 class InstanceError : public std::runtime_error
@@ -35,7 +35,6 @@ public:
 
     // The program's full path with every "/" removed: one name per installation.
     static QString blockName(const QString &programPath);
-    QString name() const { return m_name; }
 
     // False: this process is registered and may run. True: maxInstances are running
     // already; the running instance was asked to come forward. A process that is itself
@@ -44,7 +43,7 @@ public:
     bool CheckPreviousInstance(int maxInstances);
     // Counts this process out; runs once at the end of the program.
     void ReleaseInstance();
-    bool registered() const { return m_lock != nullptr; }
+    bool registered() const { return m_lockFd >= 0; }
 
 Q_SIGNALS:
     // A later start of the same program asked for the window (or this process did).
@@ -52,12 +51,15 @@ Q_SIGNALS:
 
 private:
     QString basePath(int slot) const;
-    bool askToComeForward(int maxInstances) const;
     void listen(int slot);
+    void acceptConnections();
+    bool askToComeForward(int maxInstances) const;
 
     QString m_programPath;
     QString m_folder;
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
+    int m_lockFd = -1;
+    int m_listenFd = -1;
+    QString m_socketPath;
+    QSocketNotifier *m_listener = nullptr;
 };

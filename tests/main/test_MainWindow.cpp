@@ -465,3 +465,20 @@ TEST_F(MainWindowTest, UnwritableProgramFolderIsReportedAndTheWindowStillOpens)
     QApplication::processEvents();
     EXPECT_TRUE(w.isVisible());
 }
+
+TEST_F(MainWindowTest, ShutdownBoxIsStoredAtEveryClick)
+{
+    TMainFrm w(startup());
+    activate(&w);
+    EXPECT_FALSE(w.ShutdownCB->isChecked());
+    QTest::mouseClick(w.ShutdownLabel, Qt::LeftButton);
+    EXPECT_TRUE(w.ShutdownCB->isChecked());
+    EXPECT_TRUE(w.options.OpShutdown);
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(false));
+    EXPECT_TRUE(reg.readBool(u"OpShutdown"_s));
+    w.ShutdownCB->click();
+    EXPECT_FALSE(w.options.OpShutdown);
+    ASSERT_TRUE(reg.openKey(false));
+    EXPECT_FALSE(reg.readBool(u"OpShutdown"_s));
+}

@@ -1,0 +1,47 @@
+#include "AppStart.h"
+
+#include "AppWindows.h"
+#include "InstanceBlock.h"
+
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+int runProgram(QApplication &app, const std::function<void(TMainFrm &)> &afterShow)
+{
+    // The application title; not set as the display name, which would be appended to
+    // every window caption.
+    QApplication::setApplicationName(u"Kestrelmarch"_s);
+
+    InstanceBlock instance;
+    try {
+        if (instance.CheckPreviousInstance(1))
+            return 0; // the running instance has come forward; this start ends here
+    } catch (const InstanceError &e) {
+        QMessageBox::critical(nullptr, u"Kestrelmarch"_s, QString::fromStdString(e.what()));
+        return 1;
+    }
+
+    AppWindows windows = createWindows();
+    TMainFrm &MainFrm = *windows.MainFrm;
+    if (MainFrm.terminateRequested()) {
+        // A command-line log verification has shown its one report.
+        windows.MainFrm.reset();
+        instance.ReleaseInstance();
+        return 0;
+    }
+    MainFrm.setInstanceBlock(&instance);
+    QObject::connect(&instance, &InstanceBlock::bringForwardRequested, &MainFrm,
+                     &TMainFrm::bringToFront);
+    QObject::connect(&MainFrm, &TMainFrm::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    MainFrm.show();
+    MainFrm.activateWindow();
+    if (afterShow)
+        afterShow(MainFrm);
+    const int rc = QApplication::exec();
+    windows.MainFrm.reset();
+    instance.ReleaseInstance();
+    return rc;
+}
