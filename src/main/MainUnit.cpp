@@ -13,6 +13,7 @@
 #include "OptionsUnit.h"
 #include "Registry.h"
 #include "RunControl.h"
+#include "RunLogWriter.h"
 #include "ShutdownUnit.h"
 
 #include "km/BuildConfig.h"
@@ -119,6 +120,7 @@ TMainFrm::TMainFrm(const Startup &startup, QWidget *parent)
     if (!AppDir.endsWith(u'/'))
         AppDir += u'/';
     buildComponents();
+    buildLogs();
     FormCreate();
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ClickLabel;
@@ -32,6 +33,9 @@ class QSystemTrayIcon;
 class QTimer;
 class RunControl;
 
+class RunLogWriter;
+class RunLogs;
+class TDiskCaps;
 class TOptionsFrm;
 class TAboutFrm;
 class TShutdownFrm;
@@ -92,6 +96,9 @@ public:
     // A command-line verification has reported: the program ends instead of showing this
     // window.
     bool terminateRequested() const { return m_terminateRequested; }
+    // The run's log files, with the header lines of the last activation and the drive test
+    // of DiskCaps1.
+    RunLogs &runLogs();
 
     // Shared state.
     MessageList CustomMessages;
@@ -155,6 +162,7 @@ public:
     QAction *MenuShow1 = nullptr;
     QAction *MenuExit1 = nullptr;
     QTimer *Timer1 = nullptr;
+    TDiskCaps *DiskCaps1 = nullptr;
 
     // The queue and results panel widths as the close stores them.
     int queuePanelWidth() const;
@@ -183,6 +191,7 @@ protected:
 
 private:
     void buildComponents();
+    void buildLogs();
     void FormCreate();
     void FormShow();
     void FormActivate();
@@ -206,5 +215,6 @@ private:
     bool m_closeAfterRun = false;
     bool m_closed = false;
     bool m_terminateRequested = false;
+    std::unique_ptr<RunLogWriter> m_runLogs;
     QString m_lastActivateError;
 };

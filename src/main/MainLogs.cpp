@@ -1,15 +1,39 @@
-// The main window's log verification: the "Verify log file" button, and the first ".log"
-// argument of the command line, which reports in one message box and ends the program.
+// The main window's logs: the drive information component and the run's log files, the
+// "Verify log file" button, and the first ".log" argument of the command line, which
+// reports in one message box and ends the program.
 #include "MainUnit.h"
 
+#include "DiskCaps.h"
 #include "LocalPath.h"
 #include "LogVerify.h"
+#include "RunLogWriter.h"
 
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
 
 using namespace Qt::StringLiterals;
+
+void TMainFrm::buildLogs()
+{
+    DiskCaps1 = new TDiskCaps(this);
+    DiskCaps1->setObjectName(u"DiskCaps1"_s);
+    // The window's stored value: a fixed drive, until the run names another folder.
+    DiskCaps1->setDriveType(VolumeInfo::Fixed);
+    m_runLogs = std::make_unique<RunLogWriter>(
+        CustomMessages, options, AppDir,
+        [this] { return LogHeader{LogTitle, LogTildes, LogDoNotEdit}; },
+        [this](const QString &folder) {
+            DiskCaps1->setDrive(folder);
+            return DiskCaps1->DriveType();
+        },
+        RunLogWriter::PathText());
+}
+
+RunLogs &TMainFrm::runLogs()
+{
+    return *m_runLogs;
+}
 
 void TMainFrm::LogEvent(const QString &text)
 {
