@@ -22,9 +22,12 @@ const QString Empty;
 // The start-up reader walks this table top to bottom.
 const std::array<OptionDef, 23> Table{{
     {"OpLangPath"_L1, "OpLangPath"_L1, S, &Options::LangPath, Empty, Empty, F::FileMustExist},
-    {"OpCheckSubDirs"_L1, "OpCheckSubdirs"_L1, B, &Options::OpCheckSubDirs, true, true, F::InDialog},
-    {"OpOnlySmallest"_L1, "OpOnlySmallest"_L1, B, &Options::OpOnlySmallest, false, false, F::InDialog},
-    {"OpIndivLogFile"_L1, "OpIndivLogFile"_L1, B, &Options::OpIndivLogFile, false, false, F::InDialog},
+    {"OpCheckSubDirs"_L1, "OpCheckSubdirs"_L1, B, &Options::OpCheckSubDirs, true, true,
+     F::InDialog},
+    {"OpOnlySmallest"_L1, "OpOnlySmallest"_L1, B, &Options::OpOnlySmallest, false, false,
+     F::InDialog},
+    {"OpIndivLogFile"_L1, "OpIndivLogFile"_L1, B, &Options::OpIndivLogFile, false, false,
+     F::InDialog},
     {"OpTray"_L1, "OpTray"_L1, B, &Options::OpTray, false, false, F::InDialog},
     // The one value whose two defaults differ: a key that exists without it was made by a
     // single stored value, never by a saved options dialog.
@@ -49,10 +52,9 @@ const std::array<OptionDef, 23> Table{{
 }};
 
 const std::array<QLatin1StringView, 13> DialogSaveOrder{
-    "OpCheckSubDirs"_L1, "OpOnlySmallest"_L1, "OpIndivLogFile"_L1, "OpTray"_L1,
-    "OpPriority"_L1,     "OpAudioWAV"_L1,     "OpAudioAPE"_L1,     "OpAudioFLAC"_L1,
-    "OpAudioSHN"_L1,     "OpAudioPAC"_L1,     "OpShutdownType"_L1, "OpSaveWindow"_L1,
-    "OpCheckUpdate"_L1,
+    "OpCheckSubDirs"_L1, "OpOnlySmallest"_L1, "OpIndivLogFile"_L1, "OpTray"_L1,     "OpPriority"_L1,
+    "OpAudioWAV"_L1,     "OpAudioAPE"_L1,     "OpAudioFLAC"_L1,    "OpAudioSHN"_L1, "OpAudioPAC"_L1,
+    "OpShutdownType"_L1, "OpSaveWindow"_L1,   "OpCheckUpdate"_L1,
 };
 
 const OptionDef &option(QLatin1StringView name)
@@ -70,9 +72,12 @@ std::optional<OptionValue> readStored(const Registry &reg, const OptionDef &def)
     const QString name(def.name);
     try {
         switch (def.type) {
-        case OptionType::Boolean: return OptionValue(reg.readBool(name));
-        case OptionType::Integer: return OptionValue(reg.readInteger(name));
-        case OptionType::String: return OptionValue(reg.readString(name));
+        case OptionType::Boolean:
+            return OptionValue(reg.readBool(name));
+        case OptionType::Integer:
+            return OptionValue(reg.readInteger(name));
+        case OptionType::String:
+            return OptionValue(reg.readString(name));
         }
     } catch (const RegistryError &) {
         // A text where a number belongs (or the reverse): treated as missing.
@@ -84,16 +89,21 @@ void writeValue(Registry &reg, const OptionDef &def, const OptionValue &value)
 {
     const QString name(def.name);
     switch (def.type) {
-    case OptionType::Boolean: reg.writeBool(name, std::get<bool>(value)); break;
-    case OptionType::Integer: reg.writeInteger(name, std::get<qint32>(value)); break;
-    case OptionType::String: reg.writeString(name, std::get<QString>(value)); break;
+    case OptionType::Boolean:
+        reg.writeBool(name, std::get<bool>(value));
+        break;
+    case OptionType::Integer:
+        reg.writeInteger(name, std::get<qint32>(value));
+        break;
+    case OptionType::String:
+        reg.writeString(name, std::get<QString>(value));
+        break;
     }
 }
 
 // Opens the key with creation and runs the writes; false when the key cannot be opened or
 // a write fails. Every write stores the whole file through a side file.
-template <typename Writes>
-bool writeWithCreation(Registry &reg, Writes &&writes)
+template <typename Writes> bool writeWithCreation(Registry &reg, Writes &&writes)
 {
     try {
         if (!reg.openKey(true))
@@ -173,8 +183,8 @@ StartupRead readStartupOptions(Registry &reg, Options &mirrors, const QString &a
             continue;
         }
         std::optional<OptionValue> stored = readStored(reg, def);
-        if (stored && (def.flags & F::FileMustExist)
-            && !QFileInfo(std::get<QString>(*stored)).isFile())
+        if (stored && (def.flags & F::FileMustExist) &&
+            !QFileInfo(std::get<QString>(*stored)).isFile())
             stored.reset();
         if (def.flags & F::SizeOfWindow) {
             const bool have = stored.has_value();

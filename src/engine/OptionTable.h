@@ -13,7 +13,12 @@
 
 class Registry;
 
-enum class OptionType { Boolean, Integer, String };
+enum class OptionType
+{
+    Boolean,
+    Integer,
+    String
+};
 
 // Where an option's value lives in the mirrors; OpDefaultDev has no mirror.
 using OptionMirror = std::variant<std::monostate, bool Options::*, quint8 Options::*,
@@ -22,7 +27,8 @@ using OptionValue = std::variant<bool, qint32, QString>;
 
 struct OptionDef
 {
-    enum Flag : unsigned {
+    enum Flag : unsigned
+    {
         NoFlags = 0,
         NotReadAtStart = 1,    // OpDefaultDev: read by the track picker only
         AppDirWhenMissing = 2, // OpLastDir: a missing value means the program folder

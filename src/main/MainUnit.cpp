@@ -189,8 +189,9 @@ void TMainFrm::buildComponents()
     // The box is drawn no larger than its square, so its own caption is never seen.
     ShutdownCB = new QCheckBox(u"Minimize to system tray"_s, JvGradient1);
     ShutdownCB->setObjectName(u"ShutdownCB"_s);
-    ShutdownCB->setFixedSize(style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ShutdownCB) + 1,
-                             style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, ShutdownCB) + 1);
+    ShutdownCB->setFixedSize(
+        style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ShutdownCB) + 1,
+        style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, ShutdownCB) + 1);
     ShutdownLabel = new ClickLabel(u"ShutdownLabel"_s, u"Shutdown when finished"_s, JvGradient1);
     VerifyBtn = new ColorButton(u"VerifyBtn"_s, u"Verify log file"_s, JvGradient1);
     StartBtn = new ColorButton(u"StartBtn"_s, u"START"_s, JvGradient1);
@@ -296,9 +297,10 @@ void TMainFrm::buildComponents()
     AlapPanel->setStretchFactor(0, 0);
     AlapPanel->setStretchFactor(1, 1);
     AlapPanel->setStretchFactor(2, 0);
-    AlapPanel->setSizes({QueuePanelDesigned, DesignedWidth - QueuePanelDesigned
-                             - ResultsPanelDesigned - 2 * SplitterWidth - 16,
-                         ResultsPanelDesigned});
+    AlapPanel->setSizes(
+        {QueuePanelDesigned,
+         DesignedWidth - QueuePanelDesigned - ResultsPanelDesigned - 2 * SplitterWidth - 16,
+         ResultsPanelDesigned});
     Splitter1 = AlapPanel->handle(1);
     Splitter1->setObjectName(u"Splitter1"_s);
     Splitter2 = AlapPanel->handle(2);
@@ -420,16 +422,18 @@ void TMainFrm::applyStartLanguage()
     const QString temp = AppDir + u"temp.lng"_s;
     QFile file(temp);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw StepError(u"The program folder \"%1\" is not writable: cannot create \"temp.lng\" (%2)."_s
-                            .arg(QDir::toNativeSeparators(AppDir), file.errorString()));
+        throw StepError(
+            u"The program folder \"%1\" is not writable: cannot create \"temp.lng\" (%2)."_s.arg(
+                QDir::toNativeSeparators(AppDir), file.errorString()));
     }
     const QByteArray text = MessageList::builtInText().join(u"\r\n"_s).toUtf8() + "\r\n";
     const bool written = file.write(text) == text.size();
     file.close();
     if (!written) {
         QFile::remove(temp);
-        throw StepError(u"The program folder \"%1\" is not writable: cannot write \"temp.lng\" (%2)."_s
-                            .arg(QDir::toNativeSeparators(AppDir), file.errorString()));
+        throw StepError(
+            u"The program folder \"%1\" is not writable: cannot write \"temp.lng\" (%2)."_s.arg(
+                QDir::toNativeSeparators(AppDir), file.errorString()));
     }
     if (m_applyLanguage)
         m_applyLanguage(temp);
@@ -485,8 +489,8 @@ void TMainFrm::FormShow()
 void TMainFrm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_inActivate
-        && !m_closed) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_inActivate &&
+        !m_closed) {
         m_inActivate = true;
         FormActivate();
         m_inActivate = false;
@@ -595,9 +599,8 @@ void TMainFrm::closeEvent(QCloseEvent *event)
         // Stop the run through its abort path first; it still uses the window's lists.
         event->ignore();
         m_closeAfterRun = true;
-        m_run->requestAbort([this] {
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        });
+        m_run->requestAbort(
+            [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
         return;
     }
     FormClose();

@@ -47,8 +47,7 @@ QString errorText()
 
 } // namespace
 
-InstanceBlock::InstanceBlock(const QString &programPath, const QString &lockFolder,
-                             QObject *parent)
+InstanceBlock::InstanceBlock(const QString &programPath, const QString &lockFolder, QObject *parent)
     : QObject(parent),
       m_programPath(programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath),
       m_folder(lockFolder)
@@ -73,8 +72,8 @@ QString InstanceBlock::basePath(int slot) const
 {
     const QByteArray digest =
         QCryptographicHash::hash(m_name.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    return m_folder + u"/kestrelmarch-"_s + QString::fromLatin1(digest) + u'-'
-        + QString::number(slot);
+    return m_folder + u"/kestrelmarch-"_s + QString::fromLatin1(digest) + u'-' +
+           QString::number(slot);
 }
 
 bool InstanceBlock::CheckPreviousInstance(int maxInstances)
@@ -94,8 +93,8 @@ bool InstanceBlock::CheckPreviousInstance(int maxInstances)
         const QString lockPath = basePath(slot) + u".lock"_s;
         // Close-on-exec: the decoders and the analyzer that the run starts must not
         // inherit the lock and keep it after the program has ended.
-        const int fd = ::open(QFile::encodeName(lockPath).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) {
             throw InstanceError(u"Cannot create the single-instance lock \"%1\": %2"_s.arg(
                 QDir::toNativeSeparators(lockPath), errorText()));
@@ -128,8 +127,8 @@ void InstanceBlock::listen(int slot)
     // We hold the lock, so a socket file left there belongs to a crashed instance.
     ::unlink(addr.sun_path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::listen(fd, 8) != 0) {
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, 8) != 0) {
         qWarning("Single-instance socket %s: %s", qPrintable(m_socketPath),
                  qPrintable(errorText()));
         if (fd >= 0)
@@ -180,9 +179,10 @@ bool InstanceBlock::askToComeForward(int maxInstances) const
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd < 0)
                 return false;
-            const bool sent = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
-                && ::send(fd, RaiseRequest.constData(), size_t(RaiseRequest.size()), MSG_NOSIGNAL)
-                    == RaiseRequest.size();
+            const bool sent =
+                ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                ::send(fd, RaiseRequest.constData(), size_t(RaiseRequest.size()), MSG_NOSIGNAL) ==
+                    RaiseRequest.size();
             ::close(fd);
             if (sent)
                 return true;

@@ -8,8 +8,8 @@
 
 #include <QObject>
 
-#include <memory>
 #include <QString>
+#include <memory>
 
 #include <stdexcept>
 

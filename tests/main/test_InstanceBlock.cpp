@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,14 +59,19 @@ protected:
         ASSERT_TRUE(p.waitForStarted(5000));
     }
 
+    // A process that the test's end kills if it still runs.
+    QProcess &process() { return *m_processes.emplace_back(std::make_unique<QProcess>()); }
+
     void TearDown() override
     {
-        for (QProcess *p : findRunning) {
+        for (auto &p : m_processes) {
             p->kill();
             p->waitForFinished(5000);
         }
     }
-    QList<QProcess *> findRunning;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
 } // namespace
@@ -117,12 +126,11 @@ TEST(InstanceBlock, ALockThatCannotBeMadeIsAnError)
 TEST_F(ProbeTest, SecondProcessOfTheSameProgramEndsAndTheFirstComesForward)
 {
     const QString probe = copyProbe(u"a"_s);
-    QProcess first;
-    findRunning << &first;
+    QProcess &first = process();
     start(first, probe);
     ASSERT_TRUE(waitForLine(first, "registered"));
 
-    QProcess second;
+    QProcess &second = process();
     start(second, probe);
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
@@ -133,8 +141,8 @@ TEST_F(ProbeTest, SecondProcessOfTheSameProgramEndsAndTheFirstComesForward)
 
 TEST_F(ProbeTest, CopiesInTwoFoldersRunSideBySide)
 {
-    QProcess a, b;
-    findRunning << &a << &b;
+    QProcess &a = process();
+    QProcess &b = process();
     start(a, copyProbe(u"one"_s));
     start(b, copyProbe(u"two"_s));
     EXPECT_TRUE(waitForLine(a, "registered"));
@@ -144,15 +152,14 @@ TEST_F(ProbeTest, CopiesInTwoFoldersRunSideBySide)
 TEST_F(ProbeTest, AKilledInstanceNeverBlocksTheNextStart)
 {
     const QString probe = copyProbe(u"a"_s);
-    QProcess first;
+    QProcess &first = process();
     start(first, probe);
     ASSERT_TRUE(waitForLine(first, "registered"));
     first.kill(); // SIGKILL: no release, the lock file stays behind
     ASSERT_TRUE(first.waitForFinished(5000));
     EXPECT_FALSE(QDir(locks()).entryList({u"*.lock"_s}, QDir::Files).isEmpty());
 
-    QProcess next;
-    findRunning << &next;
+    QProcess &next = process();
     start(next, probe);
     EXPECT_TRUE(waitForLine(next, "registered"));
 }
@@ -160,24 +167,31 @@ TEST_F(ProbeTest, AKilledInstanceNeverBlocksTheNextStart)
 TEST_F(ProbeTest, StartsAtTheSameMomentRegisterExactlyOne)
 {
     const QString probe = copyProbe(u"a"_s);
-    QList<QProcess *> procs;
+    std::vector<QProcess *> procs;
     for (int i = 0; i < 6; ++i) {
-        auto *p = new QProcess;
-        procs << p;
-        findRunning << p;
-        p->start(probe, {locks(), u"3000"_s});
+        procs.push_back(&process());
+        procs.back()->start(probe, {locks(), u"60000"_s});
     }
-    int registered = 0, refused = 0;
-    for (QProcess *p : procs) {
-        ASSERT_TRUE(p->waitForFinished(15000));
-        const QByteArray out = p->readAll();
-        registered += out.contains("registered");
-        refused += out.contains("refused");
+    // The refused ones end by themselves; the one that registered stays until killed.
+    int refused = 0;
+    QProcess *winner = nullptr;
+    const QDeadlineTimer deadline(20000);
+    while (refused + (winner ? 1 : 0) < 6 && !deadline.hasExpired()) {
+        for (auto &p : procs) {
+            p->waitForReadyRead(20);
+            if (p != winner && p->canReadLine()) {
+                const QByteArray line = p->readLine().trimmed();
+                if (line == "refused") {
+                    ++refused;
+                } else if (line == "registered") {
+                    EXPECT_EQ(std::exchange(winner, p), nullptr) << "two registered";
+                }
+            }
+        }
     }
-    EXPECT_EQ(registered, 1);
     EXPECT_EQ(refused, 5);
-    findRunning.clear();
-    qDeleteAll(procs);
+    ASSERT_NE(winner, nullptr);
+    EXPECT_EQ(winner->state(), QProcess::Running);
 }
 
 TEST_F(ProbeTest, TheProgramItselfEndsAtOnceWhenAlreadyRunning)
@@ -189,8 +203,7 @@ TEST_F(ProbeTest, TheProgramItselfEndsAtOnceWhenAlreadyRunning)
     QDir().mkpath(locks());
     QFile::setPermissions(locks(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QProcess first;
-    findRunning << &first;
+    QProcess &first = process();
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(KM_PROGRAM), {});
     ASSERT_TRUE(first.waitForStarted(5000));
@@ -200,7 +213,7 @@ TEST_F(ProbeTest, TheProgramItselfEndsAtOnceWhenAlreadyRunning)
         QThread::msleep(20);
     ASSERT_FALSE(deadline.hasExpired());
 
-    QProcess second;
+    QProcess &second = process();
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(KM_PROGRAM), {u"song.flac"_s});
     ASSERT_TRUE(second.waitForFinished(10000));

@@ -173,12 +173,10 @@ TEST(CommandLine, WhatIsQueuedAndWhatIsIgnored)
         {u"song.FLAC"_s, u"/media/Music"_s, u"notes.txt"_s, u"Album/"_s, u"Live.2001"_s,
          u"rel/a.ape"_s, u"x.Wav"_s, u"b.shn"_s, u"c.pac"_s, u"old.log"_s, u""_s});
     const QList<std::pair<QString, QString>> expected{
-        {u"song.FLAC"_s, u"song.FLAC"_s},
-        {u"/media/Music/"_s, u"/media/Music/"_s},
+        {u"song.FLAC"_s, u"song.FLAC"_s}, {u"/media/Music/"_s, u"/media/Music/"_s},
         {u"Album//"_s, u"Album//"_s}, // a folder that ends with "/" gets a second one
         {u"a.ape"_s, u"rel/a.ape"_s}, // relative paths stay as given
-        {u"x.Wav"_s, u"x.Wav"_s},
-        {u"b.shn"_s, u"b.shn"_s},
+        {u"x.Wav"_s, u"x.Wav"_s},         {u"b.shn"_s, u"b.shn"_s},
         {u"c.pac"_s, u"c.pac"_s},
     };
     ASSERT_EQ(q.size(), expected.size());
@@ -218,11 +216,16 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNamesAndCaptions)
 {
     TMainFrm w(startup());
     const std::pair<const char *, const char *> buttons[] = {
-        {"SelectBtn", "Directory"},      {"FileSelectBtn", "File(s)"},
-        {"AudioBtn", "Track(s) from audio CD"}, {"OptionBtn", "Options"},
-        {"VerifyBtn", "Verify log file"}, {"StartBtn", "START"},
-        {"ShowLogBtn", "Show complete log"}, {"ClearBtn", "Clear"},
-        {"RemoveBtn", "Remove"},         {"AboutBtn", "About"},
+        {"SelectBtn", "Directory"},
+        {"FileSelectBtn", "File(s)"},
+        {"AudioBtn", "Track(s) from audio CD"},
+        {"OptionBtn", "Options"},
+        {"VerifyBtn", "Verify log file"},
+        {"StartBtn", "START"},
+        {"ShowLogBtn", "Show complete log"},
+        {"ClearBtn", "Clear"},
+        {"RemoveBtn", "Remove"},
+        {"AboutBtn", "About"},
         {"ExitBtn", "Exit"},
     };
     for (const auto &[name, caption] : buttons) {
@@ -231,11 +234,16 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNamesAndCaptions)
         EXPECT_EQ(b->text(), QString::fromLatin1(caption));
     }
     const std::pair<const char *, const char *> labels[] = {
-        {"ShutdownLabel", "Shutdown when finished"}, {"SourceLabel", "Select source:"},
-        {"EventLogLabel", "Event log"}, {"ResultsLabel", "Results summary"},
-        {"QueueLabel", "Queue"},       {"InfoLabel", "Move:"},
-        {"CTRLLabel", "CTRL+Up/Down"}, {"TitleLabel", ""},
-        {"StatusLabel", ""},           {"TimerLabel", ""},
+        {"ShutdownLabel", "Shutdown when finished"},
+        {"SourceLabel", "Select source:"},
+        {"EventLogLabel", "Event log"},
+        {"ResultsLabel", "Results summary"},
+        {"QueueLabel", "Queue"},
+        {"InfoLabel", "Move:"},
+        {"CTRLLabel", "CTRL+Up/Down"},
+        {"TitleLabel", ""},
+        {"StatusLabel", ""},
+        {"TimerLabel", ""},
     };
     for (const auto &[name, caption] : labels) {
         auto *l = w.findChild<QLabel *>(QString::fromLatin1(name));
@@ -248,9 +256,9 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNamesAndCaptions)
         EXPECT_NE(w.findChild<QProgressBar *>(QString::fromLatin1(name)), nullptr) << name;
     for (const char *name : {"Splitter1", "Splitter2"})
         EXPECT_NE(w.findChild<QSplitterHandle *>(QString::fromLatin1(name)), nullptr) << name;
-    for (const char *name : {"JvGradient1", "Logo", "Bevel1", "AlapPanel", "BalPanel",
-                             "QueuePanel", "KozepPanel", "DebugPanel", "JobbPanel", "ShutdownCB",
-                             "Tray", "TrayPopup", "MenuShow1", "MenuExit1", "Timer1"})
+    for (const char *name : {"JvGradient1", "Logo", "Bevel1", "AlapPanel", "BalPanel", "QueuePanel",
+                             "KozepPanel", "DebugPanel", "JobbPanel", "ShutdownCB", "Tray",
+                             "TrayPopup", "MenuShow1", "MenuExit1", "Timer1"})
         EXPECT_NE(w.findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(w.RemoveBtn->toolTip(), u"Remove selected item"_s);
     EXPECT_TRUE(w.StartBtn->font().bold());
@@ -272,8 +280,8 @@ TEST_F(MainWindowTest, ShownWithVersionTextsAndHeaderLines)
     EXPECT_TRUE(w.ShutdownCB->isChecked());
     EXPECT_FALSE(w.WaitingPB->isVisible());
     EXPECT_FALSE(w.PB->isVisible());
-    EXPECT_EQ(w.LogTitle, u"KESTRELMARCH v"_s + w.VersionText + u" - by Orlund - "_s
-                              + QString::fromLatin1(KM_AUTHOR_EMAIL));
+    EXPECT_EQ(w.LogTitle, u"KESTRELMARCH v"_s + w.VersionText + u" - by Orlund - "_s +
+                              QString::fromLatin1(KM_AUTHOR_EMAIL));
     EXPECT_EQ(w.LogTildes, QString((u"KESTRELMARCH v"_s + w.VersionText).size(), u'~'));
     if (w.VersionText == u"2.0 beta (build 457)"_s) {
         EXPECT_EQ(w.LogTildes.size(), 34);

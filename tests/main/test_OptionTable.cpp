@@ -108,11 +108,13 @@ TEST_F(OptionTableTest, EveryValueInItsFourStates)
 
         // Key missing.
         QFile::remove(store());
-        EXPECT_EQ(show(mirrorValue(readBack(), *def)), show(c.keyMissing)) << c.name << " key missing";
+        EXPECT_EQ(show(mirrorValue(readBack(), *def)), show(c.keyMissing))
+            << c.name << " key missing";
 
         // Value missing.
         makeKeyWithoutOptions();
-        EXPECT_EQ(show(mirrorValue(readBack(), *def)), show(c.valueMissing)) << c.name << " value missing";
+        EXPECT_EQ(show(mirrorValue(readBack(), *def)), show(c.valueMissing))
+            << c.name << " value missing";
 
         // Stored.
         {
@@ -136,7 +138,8 @@ TEST_F(OptionTableTest, EveryValueInItsFourStates)
             else
                 reg.writeString(name, u"7"_s);
         }
-        EXPECT_EQ(show(mirrorValue(readBack(), *def)), show(c.valueMissing)) << c.name << " wrong type";
+        EXPECT_EQ(show(mirrorValue(readBack(), *def)), show(c.valueMissing))
+            << c.name << " wrong type";
         QFile::remove(store());
     }
 }
@@ -210,7 +213,8 @@ TEST_F(OptionTableTest, UnreadableOrTruncatedStoreGivesDefaultsAndIsNotRewritten
     };
     const Case cases[] = {
         {"cut inside a value", "[Software\\Fennick Software\\Kestrelmarch]\r\nOpTray=dword:0000"},
-        {"cut inside a quoted text", "[Software\\Fennick Software\\Kestrelmarch]\r\nOpLastDir=sz:\"/mus"},
+        {"cut inside a quoted text",
+         "[Software\\Fennick Software\\Kestrelmarch]\r\nOpLastDir=sz:\"/mus"},
         {"binary junk", QByteArray("\x00\xff\xfe\x01garbage\x00", 12)},
     };
     for (const Case &c : cases) {
