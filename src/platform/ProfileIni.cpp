@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 ProfileIniError::ProfileIniError(const QString &message)
@@ -51,17 +53,22 @@ bool isBlank(QChar c)
 }
 
 // Only spaces and tabs: a no-break space (0xA0 in 8-bit files) is part of the text.
-QString trimBlanks(QStringView s)
+QStringView trimmedView(QStringView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && isBlank(s[b]))
         ++b;
     while (e > b && isBlank(s[e - 1]))
         --e;
-    return s.mid(b, e - b).toString();
+    return s.mid(b, e - b);
 }
 
-QString cut(QString value)
+QString trimBlanks(QStringView s)
+{
+    return trimmedView(s).toString();
+}
+
+QStringView cut(QStringView value)
 {
     if (value.size() > ProfileIni::MaxValueLength) {
         qsizetype n = ProfileIni::MaxValueLength;
@@ -74,18 +81,20 @@ QString cut(QString value)
 
 } // namespace
 
-// One line of the file as the profile rules see it.
+// One line of the file as the profile rules see it. Name and value are views into the raw
+// line, which must outlive the Line: the whole file is parsed on every read of a language.
 struct ProfileIni::Line
 {
     enum Kind { Blank, Comment, Section, Key };
     Kind kind = Blank;
-    QString name;  // section name or key
-    QString value; // key lines only
+    QStringView name;  // section name or key
+    QStringView value; // key lines only
     bool hasEquals = false;
 
+    explicit Line(QString &&) = delete;
     explicit Line(const QString &raw)
     {
-        const QString text = trimBlanks(raw);
+        const QStringView text = trimmedView(raw);
         if (text.isEmpty())
             return;
         if (text.startsWith(u';')) {
@@ -93,14 +102,14 @@ struct ProfileIni::Line
         } else if (text.startsWith(u'[')) {
             kind = Section;
             const qsizetype close = text.indexOf(u']');
-            name = trimBlanks(QStringView(text).mid(1, close < 0 ? -1 : close - 1));
+            name = trimmedView(text.mid(1, close < 0 ? -1 : close - 1));
         } else {
             kind = Key;
             const qsizetype eq = text.indexOf(u'=');
             hasEquals = eq >= 0;
-            name = trimBlanks(QStringView(text).left(hasEquals ? eq : text.size()));
+            name = trimmedView(text.left(hasEquals ? eq : text.size()));
             if (hasEquals)
-                value = trimBlanks(QStringView(text).mid(eq + 1));
+                value = trimmedView(text.mid(eq + 1));
         }
     }
 };
@@ -183,14 +192,14 @@ std::optional<QString> ProfileIni::rawValue(const QString &section, const QStrin
     const int i = keyLine(section, key);
     if (i < 0)
         return std::nullopt;
-    return Line(m_lines[i]).value;
+    return Line(m_lines[i]).value.toString();
 }
 
 QString ProfileIni::readString(const QString &section, const QString &key,
                                const QString &defaultValue) const
 {
     const std::optional<QString> value = rawValue(section, key);
-    return value ? cut(*value) : defaultValue;
+    return value ? cut(*value).toString() : defaultValue;
 }
 
 int ProfileIni::readInteger(const QString &section, const QString &key, int defaultValue) const
@@ -228,10 +237,24 @@ QStringList ProfileIni::readSection(const QString &section) const
     for (int i = header + 1; i < end; ++i) {
         const Line line(m_lines[i]);
         if (line.kind == Line::Key && !keys.contains(line.name, Qt::CaseInsensitive))
-            keys.append(line.name);
+            keys.append(line.name.toString());
     }
     return keys;
 }
+
+namespace {
+
+QString valueLine(QStringView name, bool hasEquals, QStringView value)
+{
+    if (!hasEquals)
+        return name.toString();
+    value = cut(value);
+    QString line;
+    line.reserve(name.size() + 1 + value.size());
+    return line.append(name).append(u'=').append(value);
+}
+
+} // namespace
 
 QStringList ProfileIni::readSectionValues(const QString &section) const
 {
@@ -242,11 +265,32 @@ QStringList ProfileIni::readSectionValues(const QString &section) const
     const int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
         const Line line(m_lines[i]);
-        if (line.kind != Line::Key)
-            continue;
-        values.append(line.hasEquals ? line.name + u'=' + cut(line.value) : line.name);
+        if (line.kind == Line::Key)
+            values.append(valueLine(line.name, line.hasEquals, line.value));
     }
     return values;
+}
+
+QList<ProfileIni::KeyLine> ProfileIni::keyLines() const
+{
+    QList<KeyLine> result;
+    result.reserve(m_lines.size());
+    QList<QStringView> seen;
+    QStringView current; // null before the first section and in a repeated one
+    for (const QString &raw : m_lines) {
+        const Line line(raw);
+        if (line.kind == Line::Section) {
+            const bool repeat = std::any_of(seen.cbegin(), seen.cend(), [&](QStringView name) {
+                return name.compare(line.name, Qt::CaseInsensitive) == 0;
+            });
+            current = repeat ? QStringView() : line.name;
+            if (!repeat)
+                seen.append(line.name);
+        } else if (line.kind == Line::Key && !current.isNull()) {
+            result.append({current, line.name, cut(line.value), line.hasEquals});
+        }
+    }
+    return result;
 }
 
 QStringList ProfileIni::sections() const
@@ -255,7 +299,7 @@ QStringList ProfileIni::sections() const
     for (const QString &raw : m_lines) {
         const Line line(raw);
         if (line.kind == Line::Section && !names.contains(line.name, Qt::CaseInsensitive))
-            names.append(line.name);
+            names.append(line.name.toString());
     }
     return names;
 }
@@ -284,7 +328,7 @@ void ProfileIni::writeString(const QString &section, const QString &key, const Q
     const int existing = keyLine(section, cleanKey);
     if (existing >= 0) {
         // The key keeps its spelling in the file.
-        m_lines[existing] = Line(m_lines[existing]).name + u'=' + value;
+        m_lines[existing] = Line(m_lines[existing]).name.toString() + u'=' + value;
     } else if (const int header = sectionHeader(section); header >= 0) {
         // After the section's last non-blank line, so the blank lines between sections stay.
         int at = sectionEnd(header);

@@ -57,6 +57,20 @@ public:
     QStringList readSectionValues(const QString &section) const;
     // Section names in file order, the first occurrence of each.
     QStringList sections() const;
+    // One key line as the reads see it: its section, its key, its value cut at
+    // MaxValueLength, and whether the line has an "=" at all. The views point into this
+    // object's copy of the file and live as long as it is not written.
+    struct KeyLine
+    {
+        QStringView section;
+        QStringView key;
+        QStringView value;
+        bool hasEquals = false;
+    };
+    // Every key line in file order, in one pass and without copies, leaving out the lines of
+    // a repeated section as the reads do. For readers that take the whole file: a language
+    // file is read whole at every activation of the main window.
+    QList<KeyLine> keyLines() const;
 
     // The whole trimmed value, not cut to MaxValueLength; nothing when the key is missing.
     std::optional<QString> rawValue(const QString &section, const QString &key) const;

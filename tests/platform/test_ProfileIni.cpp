@@ -139,6 +139,28 @@ TEST(ProfileIni, EncodingsAndMissingFiles)
     EXPECT_EQ(resource.readString(u"res"_s, u"key"_s, {}), u"from resource"_s);
 }
 
+TEST(ProfileIni, KeyLinesAgreeWithSectionReads)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"keylines.ini"_s);
+    writeAll(path, readingRulesFile("\r\n") + "NoEquals\r\n[MAIN]\r\nKey=a repeated section\r\n");
+    const ProfileIni ini(path);
+
+    QList<std::pair<QString, QStringList>> fromKeyLines;
+    for (const ProfileIni::KeyLine &line : ini.keyLines()) {
+        if (fromKeyLines.isEmpty() || fromKeyLines.last().first != line.section)
+            fromKeyLines.append({line.section.toString(), {}});
+        fromKeyLines.last().second.append(
+            line.hasEquals ? line.key.toString() + u'=' + line.value.toString() : line.key.toString());
+    }
+    QList<std::pair<QString, QStringList>> fromSections;
+    for (const QString &section : ini.sections())
+        fromSections.append({section, ini.readSectionValues(section)});
+    EXPECT_EQ(fromKeyLines, fromSections);
+    ASSERT_EQ(fromKeyLines.size(), 2); // no orphan key, no repeated [MAIN]
+    EXPECT_EQ(fromKeyLines[1].second.last(), u"NoEquals"_s);
+}
+
 TEST(ProfileIni, WritesInPlaceWithCrLf)
 {
     QTemporaryDir dir;
