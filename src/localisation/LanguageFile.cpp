@@ -3,6 +3,7 @@
 #include "MessageList.h"
 #include "ProfileIni.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -119,13 +120,30 @@ void LanguageFile::writeBuiltInText(const QString &path)
     // A plain write, not a side file and rename: the file lives only until it is applied,
     // so flushing it to disk would only cost time.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw LanguageFileError(u"Cannot create the file \"%1\" (%2)."_s.arg(
+            QFileInfo(path).absoluteFilePath(), file.errorString()));
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.close();
-        throw LanguageFileError(
-            u"Cannot create the file \"%1\": %2"_s.arg(QFileInfo(path).absoluteFilePath(), reason));
+        QFile::remove(path); // half a language is not applied
+        throw LanguageFileError(u"Cannot write the file \"%1\" (%2)."_s.arg(
+            QFileInfo(path).absoluteFilePath(), reason));
     }
+}
+
+void LanguageFile::applyBuiltInText(const QString &appDir,
+                                    const std::function<void(const QString &)> &apply)
+{
+    const QString path = QDir(appDir).filePath(tempFileName());
+    writeBuiltInText(path);
+    struct Remove
+    {
+        const QString &path;
+        ~Remove() { QFile::remove(path); }
+    } remove{path};
+    apply(path);
 }
 
 void LanguageFile::exportCaptions(const QString &path, const QList<WindowCaptions> &windows)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -81,8 +82,14 @@ public:
     const QStringList &messages() const { return m_messages; }
 
     // Writes the built-in English text to path, line by line with CR LF, replacing a file of
-    // that name. Throws LanguageFileError naming the file when it cannot be written.
+    // that name. Throws LanguageFileError naming the file when it cannot be written; a file
+    // written only in part is removed.
     static void writeBuiltInText(const QString &path);
+    // Applying the built-in text: writes it to appDir's "temp.lng", calls apply with that
+    // path, and deletes the file again, also when apply throws; a failure to delete is
+    // ignored. Throws LanguageFileError naming the file when it cannot be written.
+    static void applyBuiltInText(const QString &appDir,
+                                 const std::function<void(const QString &path)> &apply);
 
     // What one window shows: its name, its title and the non-empty caption of each named
     // component, in component order.

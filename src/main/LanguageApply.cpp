@@ -6,9 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -226,15 +224,8 @@ void applyLanguageFile(const QString &path, MessageList &messages)
 
 void applyBuiltInLanguage(const QString &appDir, MessageList &messages)
 {
-    const QString path = QDir(appDir).filePath(LanguageFile::tempFileName());
-    LanguageFile::writeBuiltInText(path);
-    // Deleted whatever happens; a file that will not go is left behind.
-    struct Remove
-    {
-        const QString &path;
-        ~Remove() { QFile::remove(path); }
-    } remove{path};
-    applyLanguageFile(path, messages);
+    LanguageFile::applyBuiltInText(appDir,
+                                   [&](const QString &path) { applyLanguageFile(path, messages); });
 }
 
 void exportCaptions(const QString &path)

@@ -7,6 +7,8 @@
 #include "ColorUnit.h"
 #include "CommandLine.h"
 #include "InstanceBlock.h"
+#include "LanguageApply.h"
+#include "LanguageFile.h"
 #include "LogShowUnit.h"
 #include "MainComponents.h"
 #include "OptionTable.h"
@@ -119,9 +121,31 @@ TMainFrm::TMainFrm(const Startup &startup, QWidget *parent)
     AppDir = startup.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : startup.appDir;
     if (!AppDir.endsWith(u'/'))
         AppDir += u'/';
+    if (!m_applyLanguage)
+        m_applyLanguage = [this](const QString &path) { ApplyLanguage(path); };
     buildComponents();
     buildLogs();
+    connect(Logo, &LogoPicture::doubleClicked, this, &TMainFrm::LogoDblClick);
     FormCreate();
+}
+
+void TMainFrm::ApplyLanguage(const QString &path)
+{
+    LanguageApply::applyLanguageFile(path, CustomMessages);
+}
+
+void TMainFrm::ExportCaptions(const QString &path)
+{
+    LanguageApply::exportCaptions(path);
+}
+
+void TMainFrm::LogoDblClick()
+{
+    try {
+        ExportCaptions(AppDir + LanguageFile::captionsFileName());
+    } catch (const std::exception &e) {
+        showErrorBox(QString::fromStdString(e.what()));
+    }
 }
 
 TMainFrm::~TMainFrm() = default;
@@ -415,29 +439,10 @@ void TMainFrm::FormCreate()
 void TMainFrm::applyStartLanguage()
 {
     if (!options.LangPath.isEmpty()) {
-        if (m_applyLanguage)
-            m_applyLanguage(options.LangPath);
+        m_applyLanguage(options.LangPath);
         return;
     }
-    const QString temp = AppDir + u"temp.lng"_s;
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw StepError(
-            u"The program folder \"%1\" is not writable: cannot create \"temp.lng\" (%2)."_s.arg(
-                QDir::toNativeSeparators(AppDir), file.errorString()));
-    }
-    const QByteArray text = MessageList::builtInText().join(u"\r\n"_s).toUtf8() + "\r\n";
-    const bool written = file.write(text) == text.size();
-    file.close();
-    if (!written) {
-        QFile::remove(temp);
-        throw StepError(
-            u"The program folder \"%1\" is not writable: cannot write \"temp.lng\" (%2)."_s.arg(
-                QDir::toNativeSeparators(AppDir), file.errorString()));
-    }
-    if (m_applyLanguage)
-        m_applyLanguage(temp);
-    QFile::remove(temp); // a failure to delete it is of no consequence
+    LanguageFile::applyBuiltInText(AppDir, m_applyLanguage);
 }
 
 // Width and height from the options, kept usable on this screen: below the minimum (0 or

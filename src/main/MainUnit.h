@@ -55,7 +55,8 @@ public:
     {
         QString appDir;
         std::optional<QStringList> arguments;
-        // Applies a language file to every existing window and reloads CustomMessages.
+        // Applies a language file to every existing window and reloads CustomMessages;
+        // empty means ApplyLanguage.
         std::function<void(const QString &path)> applyLanguage;
     };
 
@@ -91,6 +92,11 @@ public:
     void bringToFront();
 
     QString CustomMsg(int n) const { return CustomMessages.CustomMsg(n); }
+    // Sets the title of every existing window but this one and the captions of their named
+    // components from the language file at path, then reloads CustomMessages.
+    void ApplyLanguage(const QString &path);
+    // Writes the title and the non-empty captions of every window into the INI file at path.
+    void ExportCaptions(const QString &path);
     // Appends a line to the event log and scrolls to it, leaving nothing selected.
     void LogEvent(const QString &text);
     // A command-line verification has reported: the program ends instead of showing this
@@ -170,6 +176,8 @@ public:
 
 public Q_SLOTS:
     void ExitBtnClick();
+    // Exports the captions to "captions.lng" in the program folder, for translators.
+    void LogoDblClick();
     void AboutBtnclick();
     void OptionBtnclick();
     void AudioBtnclick();
