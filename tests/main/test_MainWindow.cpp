@@ -490,3 +490,18 @@ TEST_F(MainWindowTest, ShutdownBoxIsStoredAtEveryClick)
     ASSERT_TRUE(reg.openKey(false));
     EXPECT_FALSE(reg.readBool(u"OpShutdown"_s));
 }
+
+TEST_F(MainWindowTest, BroughtToFrontFromMinimisedOrHidden)
+{
+    TMainFrm w(startup());
+    activate(&w);
+    w.showMinimized();
+    QApplication::processEvents();
+    w.bringToFront();
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(w.isVisible());
+    w.hide(); // as in the tray
+    w.bringToFront();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+}
