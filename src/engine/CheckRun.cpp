@@ -35,19 +35,20 @@ QString afterFolder(const QString &entry)
 }
 
 // Drive and track of a CD track entry ("0:5.cda"); false for anything else, such as a
-// ".cda" file on disk.
+// ".cda" file on disk. A track part that is no whole number gives 0, which the rip turns
+// away as a bad track number.
 bool trackNumbers(const QString &entry, int &drive, int &track)
 {
     if (entryKind(entry) != EntryKind::CdTrack || entry.contains(u'/'))
         return false;
     const qsizetype colon = entry.indexOf(u':');
-    const qsizetype dot = entry.indexOf(u'.', colon + 1);
-    if (colon <= 0 || dot <= colon + 1)
+    if (colon <= 0)
         return false;
-    bool okDrive = false, okTrack = false;
-    drive = entry.left(colon).toInt(&okDrive);
-    track = entry.mid(colon + 1, dot - colon - 1).toInt(&okTrack);
-    return okDrive && okTrack && drive >= 0 && track > 0;
+    bool ok = false;
+    drive = entry.left(colon).toInt(&ok);
+    const qsizetype dot = entry.indexOf(u'.', colon + 1);
+    track = qMax(0, entry.mid(colon + 1, dot - colon - 1).toInt());
+    return ok && drive >= 0;
 }
 
 } // namespace

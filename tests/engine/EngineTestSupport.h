@@ -13,6 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace testsupport {
 
 inline void writeFile(const QString &path, const QByteArray &data, bool executable = false)
@@ -54,6 +62,7 @@ inline bool haveTool(const QString &program)
 // A short 16-bit stereo WAV of pink noise.
 inline void makeWav(const QString &path, double seconds = 1.0, int bits = 16)
 {
+    QDir().mkpath(path.section(u'/', 0, -2));
     runTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                                     QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
                                     QString::number(bits), path, QStringLiteral("synth"),
