@@ -24,7 +24,12 @@ shot() {
     KESTRELMARCH_REGISTRY="$store" XDG_RUNTIME_DIR="$work" \
     xvfb-run -a -s "-screen 0 1280x900x24" sh -c '
         "$1" & pid=$!
-        sleep 2
+        # Wait until the main window is mapped (its caption is set when it is shown).
+        i=0
+        while [ $i -lt 100 ] && ! xwininfo -root -tree 2>/dev/null | grep -q "Kestrelmarch .* - Orlund"; do
+            sleep 0.1; i=$((i + 1))
+        done
+        sleep 0.5
         import -window root "$2"
         kill $pid; wait $pid 2>/dev/null || true
     ' sh "$program" "$work/$name-screen.png"

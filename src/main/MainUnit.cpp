@@ -154,7 +154,8 @@ void TMainFrm::buildComponents()
 {
     setObjectName(u"MainFrm"_s);
     setWindowTitle(u"Kestrelmarch"_s);
-    setWindowIcon(programIcon());
+    const QIcon icon = programIcon();
+    setWindowIcon(icon);
     QFont f(u"Tahoma"_s);
     f.setFamilies({u"Tahoma"_s, u"DejaVu Sans"_s, u"Liberation Sans"_s});
     f.setPixelSize(11);
@@ -175,7 +176,9 @@ void TMainFrm::buildComponents()
     logoLayout->setContentsMargins(16, 0, 0, 14);
     logoLayout->addStretch();
     TitleLabel = label(u"TitleLabel"_s, {}, Logo);
-    TitleLabel->setStyleSheet(u"color: #dfe7f2;"_s);
+    QPalette titlePalette = TitleLabel->palette();
+    titlePalette.setColor(QPalette::WindowText, QColor(0xdf, 0xe7, 0xf2));
+    TitleLabel->setPalette(titlePalette);
     logoLayout->addWidget(TitleLabel, 0, Qt::AlignLeft | Qt::AlignBottom);
 
     auto *body = new QVBoxLayout;
@@ -361,7 +364,7 @@ void TMainFrm::buildComponents()
     EngBox->addItems(MessageList::builtInText());
 
     // The tray icon stays inactive until the window goes to the tray.
-    Tray = new QSystemTrayIcon(programIcon(), this);
+    Tray = new QSystemTrayIcon(icon, this);
     Tray->setObjectName(u"Tray"_s);
     TrayPopup = new QMenu(this);
     TrayPopup->setObjectName(u"TrayPopup"_s);
