@@ -397,6 +397,7 @@ void TMainFrm::buildComponents()
         if (row >= 0 && QueueList->count() > 0)
             QueueList->setCurrentRow(qMin(row, QueueList->count() - 1));
     });
+    buildQueueHandlers();
 }
 
 void TMainFrm::FormCreate()

@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 
 class ClickLabel;
 class ColorButton;
+class DropTarget;
 class GradientBackground;
 class InstanceBlock;
 class LogoPicture;
@@ -169,6 +171,7 @@ public:
     QAction *MenuExit1 = nullptr;
     QTimer *Timer1 = nullptr;
     TDiskCaps *DiskCaps1 = nullptr;
+    DropTarget *DropFiles = nullptr; // the whole window; the run switches it off
 
     // The queue and results panel widths as the close stores them.
     int queuePanelWidth() const;
@@ -186,6 +189,16 @@ public Q_SLOTS:
     // The shutdown box and its label: the new state is stored at once.
     void ShutdownCBClick();
     void ShutdownLabelClick();
+    // The queue's handlers (MainQueue.cpp).
+    void SelectBtnclick();
+    void FileSelectBtnclick();
+    void RemoveBtnclick();
+    void ClearBtnclick();
+    void DropFilesDropFiles(const QList<QUrl> &urls);
+
+public:
+    // True when the key was used up and the list box must not see it.
+    bool QueueListKeyDown(int key, Qt::KeyboardModifiers shift);
 
 Q_SIGNALS:
     // The window has closed: the program ends.
@@ -200,6 +213,8 @@ protected:
 private:
     void buildComponents();
     void buildLogs();
+    void buildQueueHandlers();
+    bool queueLocked() const; // a run is in progress: the queue is the run's alone
     void FormCreate();
     void FormShow();
     void FormActivate();
