@@ -375,3 +375,20 @@ TEST(CdTrackEntry, DriveAndTrackFromTheEntry)
          {"/music/track01.cda", "x:1.cda", ":1.cda", "-1:1.cda", "/a:b/t.cda"})
         EXPECT_FALSE(CdTrackEntry::parse(QString::fromLatin1(notATrack)).has_value()) << notATrack;
 }
+
+TEST(CDRipBinding, WithoutSettingsFileOnlyTheSystemDrivesAreListed)
+{
+    const QString app = CdTestImages::folder() + QStringLiteral("/plainapp/");
+    makeProgramFolder(app, {});
+    ASSERT_TRUE(QFile::remove(app + QStringLiteral("CDRipper.ini")));
+    CDRipIntf intf(app + QStringLiteral("CDRip3.dll"));
+    intf.start();
+    ASSERT_TRUE(intf.CDRipReady());
+    for (int i = 0; i < intf.CR_GetNumCDROM(); ++i) {
+        EXPECT_FALSE(intf.driveName(i).isEmpty()) << i;
+        TCDROMParams p{};
+        ASSERT_EQ(intf.CR_GetCDROMParameters(&p), CR_OK);
+        EXPECT_EQ(p.IsImage, 0);
+    }
+    EXPECT_EQ(intf.driveName(intf.CR_GetNumCDROM()), QString());
+}
