@@ -113,6 +113,12 @@ int main(int argc, char **argv)
     const double threeSteps = bestMicroseconds(
         rounds, [&] { LanguageApply::applyBuiltInLanguage(dir.path(), messages); });
 
+    // Once: an export writes its file through a synced rename, a disk's pace, not a loop's.
+    QElapsedTimer exportTimer;
+    exportTimer.start();
+    LanguageApply::exportCaptions(dir.filePath(QStringLiteral("captions.lng")));
+    const double exportMs = double(exportTimer.nsecsElapsed()) / 1e6;
+
     int components = 0;
     for (QWidget *w : LanguageApply::programWindows())
         LanguageApply::forEachCaption(w, [&](QObject *, const auto &) { ++components; });
@@ -126,6 +132,7 @@ int main(int argc, char **argv)
     std::printf("write and delete \"temp.lng\":          %7.1f us  (file system)\n", writeDelete);
     std::printf("all three steps (write, apply, delete):%7.1f us  steps / read: %.2f\n", threeSteps,
                 threeSteps / read);
+    std::printf("export the captions (once):            %7.1f ms\n", exportMs);
     if (sink == 0)
         std::printf("\n");
     return apply / read <= 3.0 ? 0 : 1;

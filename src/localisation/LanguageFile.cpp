@@ -148,13 +148,16 @@ void LanguageFile::applyBuiltInText(const QString &appDir,
 
 void LanguageFile::exportCaptions(const QString &path, const QList<WindowCaptions> &windows)
 {
-    ProfileIni ini(path);
+    // One write of the file for the whole export: a key at a time would rewrite it a hundred
+    // times, and a failure leaves the last export whole.
+    QList<ProfileIni::Write> writes;
     for (const WindowCaptions &w : windows) {
         if (!holdsLineBreak(w.title))
-            ini.writeString(w.window, w.window, w.title);
+            writes.append({w.window, w.window, w.title});
         for (const auto &[component, text] : w.captions) {
             if (!text.isEmpty() && !holdsLineBreak(text))
-                ini.writeString(w.window, component, text);
+                writes.append({w.window, component, text});
         }
     }
+    ProfileIni(path).writeStrings(writes);
 }

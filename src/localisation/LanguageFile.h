@@ -103,8 +103,7 @@ public:
     // name, in the window's section, into the INI file at path: values already there are
     // replaced in place, the rest is added, nothing else in the file is touched. A caption
     // that holds a line break cannot be one INI line and is left out. Throws
-    // ProfileIniError naming the file when it cannot be written; what was written before
-    // stays.
+    // ProfileIniError naming the file when it cannot be written; the file is then as it was.
     static void exportCaptions(const QString &path, const QList<WindowCaptions> &windows);
 
 private:

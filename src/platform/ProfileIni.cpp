@@ -306,41 +306,57 @@ QStringList ProfileIni::sections() const
 
 void ProfileIni::writeString(const QString &section, const QString &key, const QString &value)
 {
+    writeStrings({{section, key, value}});
+}
+
+// Such names or values would read back as other lines than were written.
+void ProfileIni::check(const Write &w) const
+{
     const auto hasBreak = [](const QString &s) {
         return s.contains(u'\n') || s.contains(u'\r');
     };
-    // Such names or values would read back as other lines than were written.
-    if (hasBreak(section) || hasBreak(key) || hasBreak(value) || section.contains(u']')
-        || key.contains(u'=') || trimBlanks(key).isEmpty() || key.startsWith(u';')
-        || key.startsWith(u'[')) {
+    if (hasBreak(w.section) || hasBreak(w.key) || hasBreak(w.value) || w.section.contains(u']')
+        || w.key.contains(u'=') || trimBlanks(w.key).isEmpty() || w.key.startsWith(u';')
+        || w.key.startsWith(u'[')) {
         throw ProfileIniError(u"Cannot write the key \"%1\" of section [%2] to \"%3\": "
                               u"the name or value does not fit on one INI line"_s
-                                  .arg(key, section, QFileInfo(m_path).absoluteFilePath()));
+                                  .arg(w.key, w.section, QFileInfo(m_path).absoluteFilePath()));
     }
+}
+
+void ProfileIni::apply(const Write &w)
+{
+    const QString cleanKey = trimBlanks(w.key);
+    const int existing = keyLine(w.section, cleanKey);
+    if (existing >= 0) {
+        // The key keeps its spelling in the file.
+        m_lines[existing] = Line(m_lines[existing]).name.toString() + u'=' + w.value;
+    } else if (const int header = sectionHeader(w.section); header >= 0) {
+        // After the section's last non-blank line, so the blank lines between sections stay.
+        int at = sectionEnd(header);
+        while (at > header + 1 && Line(m_lines[at - 1]).kind == Line::Blank)
+            --at;
+        m_lines.insert(at, cleanKey + u'=' + w.value);
+    } else {
+        if (!m_lines.isEmpty() && Line(m_lines.last()).kind != Line::Blank)
+            m_lines.append(QString());
+        m_lines.append(u'[' + trimBlanks(w.section) + u']');
+        m_lines.append(cleanKey + u'=' + w.value);
+    }
+}
+
+void ProfileIni::writeStrings(const QList<Write> &writes)
+{
+    for (const Write &w : writes)
+        check(w);
 
     load(); // another writer may have changed the file since we read it
     if (m_readFailed) {
         throw ProfileIniError(u"Cannot write \"%1\": the file exists but cannot be read"_s.arg(
             QFileInfo(m_path).absoluteFilePath()));
     }
-
-    const QString cleanKey = trimBlanks(key);
-    const int existing = keyLine(section, cleanKey);
-    if (existing >= 0) {
-        // The key keeps its spelling in the file.
-        m_lines[existing] = Line(m_lines[existing]).name.toString() + u'=' + value;
-    } else if (const int header = sectionHeader(section); header >= 0) {
-        // After the section's last non-blank line, so the blank lines between sections stay.
-        int at = sectionEnd(header);
-        while (at > header + 1 && Line(m_lines[at - 1]).kind == Line::Blank)
-            --at;
-        m_lines.insert(at, cleanKey + u'=' + value);
-    } else {
-        if (!m_lines.isEmpty() && Line(m_lines.last()).kind != Line::Blank)
-            m_lines.append(QString());
-        m_lines.append(u'[' + trimBlanks(section) + u']');
-        m_lines.append(cleanKey + u'=' + value);
-    }
+    for (const Write &w : writes)
+        apply(w);
     try {
         save();
     } catch (const ProfileIniError &) {

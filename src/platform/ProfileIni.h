@@ -82,9 +82,21 @@ public:
     // line structure (a line break anywhere, "=" in a key, "]" in a section name).
     void writeString(const QString &section, const QString &key, const QString &value);
 
+    struct Write
+    {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // Each write as writeString does it, in order, and the whole file written once at the
+    // end: all of them or, when anything fails, none.
+    void writeStrings(const QList<Write> &writes);
+
 private:
     struct Line;
     void load();
+    void check(const Write &write) const;
+    void apply(const Write &write);
     void save() const;
     int sectionHeader(const QString &section) const; // line index, or -1
     int sectionEnd(int header) const;                // first line after the section

@@ -161,6 +161,34 @@ TEST(ProfileIni, KeyLinesAgreeWithSectionReads)
     EXPECT_EQ(fromKeyLines[1].second.last(), u"NoEquals"_s);
 }
 
+TEST(ProfileIni, BatchWritesAllOrNothing)
+{
+    QTemporaryDir dir;
+    const QString one = dir.filePath(u"one.ini"_s);
+    const QString batch = dir.filePath(u"batch.ini"_s);
+    const QByteArray start = "; kept\r\n[A]\r\nx = old\r\n\r\n[B]\r\ny=1\r\n";
+    writeAll(one, start);
+    writeAll(batch, start);
+    const QList<ProfileIni::Write> writes = {{u"a"_s, u"X"_s, u"new"_s},
+                                             {u"B"_s, u"z"_s, u"2"_s},
+                                             {u"C"_s, u"w"_s, u"3"_s},
+                                             {u"A"_s, u"v"_s, u"4"_s}};
+    ProfileIni single(one);
+    for (const ProfileIni::Write &w : writes)
+        single.writeString(w.section, w.key, w.value);
+    ProfileIni(batch).writeStrings(writes);
+    EXPECT_EQ(readAll(batch), readAll(one));
+    EXPECT_EQ(readAll(batch), QByteArray("; kept\r\n[A]\r\nx=new\r\nv=4\r\n\r\n[B]\r\ny=1\r\nz=2\r\n"
+                                         "\r\n[C]\r\nw=3\r\n"));
+
+    // One write that cannot be a line: none of them is made.
+    const QByteArray before = readAll(batch);
+    EXPECT_THROW(ProfileIni(batch).writeStrings({{u"A"_s, u"x"_s, u"fine"_s},
+                                                 {u"A"_s, u"bad"_s, u"two\nlines"_s}}),
+                 ProfileIniError);
+    EXPECT_EQ(readAll(batch), before);
+}
+
 TEST(ProfileIni, WritesInPlaceWithCrLf)
 {
     QTemporaryDir dir;
