@@ -6,6 +6,7 @@
 #include "DiskCaps.h"
 #include "LocalPath.h"
 #include "LogVerify.h"
+#include "ResultsList.h"
 #include "RunLogWriter.h"
 
 #include <QFileDialog>
@@ -27,7 +28,7 @@ void TMainFrm::buildLogs()
             DiskCaps1->setDrive(folder);
             return DiskCaps1->DriveType();
         },
-        RunLogWriter::PathText());
+        [](const QString &folder) { return ShortenPath(folder, 1, true); });
 }
 
 RunLogs &TMainFrm::runLogs()

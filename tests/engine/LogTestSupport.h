@@ -2,18 +2,13 @@
 // Helpers shared by the log tests: the header lines as the main window builds them in
 // English, and whole-file reads and writes.
 
+#include "EngineTestSupport.h" // readable QString values in failure messages
 #include "RunLogWriter.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace logtest {
 

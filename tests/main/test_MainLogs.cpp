@@ -212,4 +212,7 @@ TEST_F(VerifyTest, RunLogsUseTheWindowsHeaderLinesAndDriveTest)
     ASSERT_TRUE(results.open(QIODevice::ReadOnly));
     EXPECT_TRUE(results.readAll().startsWith("KESTRELMARCH v9.9 - by Orlund - x@y.invalid\r\n~~~~~~~~~~~~~~~~\r\n\r\n"));
     EXPECT_EQ(verifyLogFile(folder + u"kestrelmarch.log"_s), LogCheck::Valid);
+    QFile log(folder + u"kestrelmarch.log"_s);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("\r\n\r\nPath: .../Album\r\n\r\n"));
 }
