@@ -65,11 +65,14 @@ bool isQtPart(const QObject *object)
     return object->objectName().startsWith("qt_"_L1);
 }
 
+// Qt names some of its own dialogs after their class ("QFileDialog"); ours are named after
+// the window, not the class (TOptionsFrm is "OptionsFrm").
 bool isProgramWindow(const QWidget *widget)
 {
     const Qt::WindowType type = widget->windowType();
-    return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog) &&
-           !widget->objectName().isEmpty() && !isQtPart(widget);
+    const QString name = widget->objectName();
+    return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog) && !name.isEmpty() &&
+           !isQtPart(widget) && name != QLatin1StringView(widget->metaObject()->className());
 }
 
 QTabWidget *tabWidgetOf(QObject *page)

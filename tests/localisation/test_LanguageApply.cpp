@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -69,6 +70,7 @@ protected:
     std::unique_ptr<QMainWindow> main;
     std::vector<std::unique_ptr<QWidget>> others; // parentless windows
     QStringList creationOrder;
+    QFileDialog *fileDialog = nullptr; // owned by the main window
 
     void SetUp() override
     {
@@ -83,8 +85,11 @@ protected:
         makeDialog(u"LogShowFrm"_s, nullptr, {}, {u"CloseBtn"_s});
         makeDialog(u"ColorFrm"_s, nullptr, {u"SampleLabel"_s}, {u"TestBtn1"_s});
         makeDialog(u"AskFrm"_s, nullptr, {u"EnterLabel"_s}, {u"CancelBtn"_s, u"OKBtn"_s});
-        // Neither is a window of the program: one has no name, the other is a menu.
+        // None is a window of the program: one has no name, one is Qt's own and named after
+        // its class, the last is a menu.
         others.emplace_back(new QMessageBox(QMessageBox::Information, u"box"_s, u"text"_s));
+        fileDialog = new QFileDialog(main.get());
+        fileDialog->setWindowTitle(u"Open"_s);
         others.emplace_back(new QMenu(u"loose menu"_s));
         others.back()->setObjectName(u"LooseMenu"_s);
     }
@@ -187,6 +192,7 @@ TEST_F(Windows, ProgramWindowsInCreationOrder)
     for (QWidget *w : LanguageApply::programWindows())
         names << w->objectName();
     EXPECT_EQ(names, creationOrder);
+    ASSERT_EQ(fileDialog->objectName(), u"QFileDialog"_s);
 }
 
 TEST_F(Windows, WalkVisitsNamedCaptionsOfEachKindOnly)
@@ -220,6 +226,7 @@ TEST_F(Windows, BuiltInLanguage)
     EXPECT_EQ(caption(u"MainFrm"_s, u"StatusLabel"_s), u"idle"_s);
     EXPECT_EQ(window(u"ShutdownFrm"_s)->windowTitle(), u"Shutdown initiated"_s);
     EXPECT_EQ(caption(u"ShutdownFrm"_s, u"CancelBtn"_s), u"Cancel"_s);
+    EXPECT_EQ(fileDialog->windowTitle(), u"Open"_s);
     EXPECT_EQ(caption(u"AskFrm"_s, u"OKBtn"_s), u"OK"_s);
     EXPECT_EQ(window(u"CDRipTestForm"_s)->windowTitle(), u"Select audio tracks"_s);
     EXPECT_EQ(caption(u"ColorFrm"_s, u"TestBtn1"_s), u"Test button 1"_s);
