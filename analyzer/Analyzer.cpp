@@ -27,15 +27,17 @@ struct SignalWindow
     std::int64_t end() const { return base + std::int64_t(mid.size()); }
     void append(const float *interleaved, std::int64_t frames, int channels)
     {
-        for (std::int64_t i = 0; i < frames; ++i) {
-            const float *f = interleaved + i * channels;
-            if (channels == 2) {
-                mid.push_back(0.5f * (f[0] + f[1]));
-                side.push_back(0.5f * (f[0] - f[1]));
-            } else {
-                mid.push_back(f[0]);
-                side.push_back(0.0f);
+        const std::size_t at = mid.size();
+        mid.resize(at + std::size_t(frames));
+        side.resize(at + std::size_t(frames), 0.0f);
+        float *m = mid.data() + at, *s = side.data() + at;
+        if (channels == 2) {
+            for (std::int64_t i = 0; i < frames; ++i) {
+                m[i] = 0.5f * (interleaved[2 * i] + interleaved[2 * i + 1]);
+                s[i] = 0.5f * (interleaved[2 * i] - interleaved[2 * i + 1]);
             }
+        } else {
+            std::copy(interleaved, interleaved + frames, m);
         }
     }
     void forgetBefore(std::int64_t position)
@@ -161,7 +163,9 @@ struct Extractor
         const double gridTop = (std::min(f.wallHz, std::max(f.cutoffHz, 8000.0)) - 300) / sr;
         f.gridAac = grid.scan(1024, sineWindow(2048), 5000 / sr, gridTop).contrast;
         f.gridAacKbd = grid.scan(1024, kbdWindow(2048, 4), 5000 / sr, gridTop).contrast;
-        f.gridMp3 = grid.scan(576, sineWindow(1152), 5000 / sr, gridTop).contrast;
+        // Our filterbank is close to the encoder's but not the same: a zeroed line comes back
+        // at about -46 dB under its neighbours rather than at the noise floor.
+        f.gridMp3 = grid.scanHybrid(5000 / sr, gridTop, 0.005).contrast;
         return f;
     }
 };
@@ -181,7 +185,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
     PowerSpectrum stft(stftLength, blackmanHarris(stftLength));
     const double stftFloor = msVar * stft.noiseGain();
     Extractor ex{fmt, double(fmt.sampleRate) / double(stftLength),
-                 SpectrumStats(stft.bins(), stftFloor), SpectrumStats(stft.bins(), stftFloor),
+                 SpectrumStats(stft.bins(), stftFloor), SpectrumStats(stft.bins(), stftFloor, false),
                  GranuleHoles(fmt.sampleRate, msVar), GranuleHoles(fmt.sampleRate, msVar)};
     GridScan grid(fmt.frames, std::sqrt(msVar));
 

@@ -32,13 +32,14 @@ std::vector<ModelInput> inputsOf(const Features &f)
         {"side_switched", logShare(f.sideSwitchedShare)},
         {"side_holes", logShare(f.sideHoleShare)},
         {"grid_aac", clip(std::max(f.gridAac, f.gridAacKbd), -0.1, 1.0) * 10},
+        {"grid_mp3", clip(f.gridMp3, -0.1, 1.0) * 10},
     };
 }
 
 // Logistic model over the inputs, fitted by analyzer/eval/fit_model.py on the calibration
 // corpus (see analyzer/README.md for the fit and its figures).
-constexpr double intercept = 9.8695;
-constexpr double weights[] = {1.0135, 0.2542, -0.7670, 1.0449, 4.8318, -0.4779, 2.2397};
+constexpr double intercept = 16.4928;
+constexpr double weights[] = {0.9885, 0.2871, -1.0317, 2.2170, 9.0944, -1.5128, 4.6222, 8.0761};
 
 // An MPEG verdict needs at least this probability; below it the track is reported as CDDA.
 // Set well above 0.5 because a false MPEG verdict costs the user a good file.
@@ -54,7 +55,7 @@ std::vector<ModelInput> modelInputs(const Features &f)
 double lossyProbability(const Features &f)
 {
     const std::vector<ModelInput> in = inputsOf(f);
-    static_assert(std::size(weights) == 7);
+    static_assert(std::size(weights) == 8);
     double z = intercept;
     for (std::size_t i = 0; i < in.size() && i < std::size(weights); ++i)
         z += weights[i] * in[i].value;

@@ -10,6 +10,7 @@ namespace {
 // standard deviations), and is near zero when it is below `zeroLimit` of them.
 constexpr double neighbourLimit = 8.0, zeroLimit = 1.5;
 constexpr std::size_t neighbourhood = 8;
+constexpr int coarseStretches = 4;
 } // namespace
 
 GridScan::GridScan(std::int64_t totalFrames, double noiseStd) : m_noiseStd(noiseStd)
@@ -49,8 +50,6 @@ double GridScan::zeroShare(Mdct &mdct, std::size_t offset, int segmentCount, int
 {
     const std::size_t n = mdct.size();
     std::int64_t cand = 0, zeros = 0;
-    const double loud2 = neighbourLimit * neighbourLimit * m_noiseStd * m_noiseStd * double(2 * neighbourhood);
-    const double zero = zeroLimit * m_noiseStd;
     int used = 0;
     for (std::size_t s = 0; s < m_data.size() && used < segmentCount; ++s) {
         if (m_filled[s] != segmentLength)
@@ -61,23 +60,110 @@ double GridScan::zeroShare(Mdct &mdct, std::size_t offset, int segmentCount, int
             if (at + 2 * n > segmentLength)
                 break;
             mdct.compute(m_data[s].data() + at, m_coef.data());
-            m_prefix[0] = 0;
-            for (std::size_t k = 0; k < n; ++k)
-                m_prefix[k + 1] = m_prefix[k] + double(m_coef[k]) * m_coef[k];
-            for (std::size_t k = kLo; k < kHi; ++k) {
-                const std::size_t a = k - neighbourhood, b = std::min(n, k + neighbourhood + 1);
-                const double around = m_prefix[b] - m_prefix[a] - double(m_coef[k]) * m_coef[k];
-                if (around < loud2)
-                    continue;
-                ++cand;
-                if (std::fabs(m_coef[k]) < zero)
-                    ++zeros;
-            }
+            countZeros(m_coef.data(), n, kLo, kHi, 0.0, cand, zeros);
         }
     }
     if (candidates)
         *candidates = cand;
     return cand > 0 ? double(zeros) / double(cand) : 0.0;
+}
+
+void GridScan::countZeros(const float *coef, std::size_t n, std::size_t kLo, std::size_t kHi, double relative,
+                          std::int64_t &candidates, std::int64_t &zeros)
+{
+    const auto loud2 = float(neighbourLimit * neighbourLimit * m_noiseStd * m_noiseStd * double(2 * neighbourhood));
+    const auto zero2 = float(zeroLimit * zeroLimit * m_noiseStd * m_noiseStd);
+    const auto rel2 = float(relative * relative / double(2 * neighbourhood));
+    // Energy of the window k-8 .. k+8, slid along.
+    float window = 0;
+    for (std::size_t k = kLo - neighbourhood; k < std::min(n, kLo + neighbourhood + 1); ++k)
+        window += coef[k] * coef[k];
+    for (std::size_t k = kLo; k < kHi; ++k) {
+        const float c2 = coef[k] * coef[k];
+        const float around = window - c2;
+        if (around >= loud2) {
+            ++candidates;
+            if (c2 < zero2 || c2 < rel2 * around)
+                ++zeros;
+        }
+        window -= coef[k - neighbourhood] * coef[k - neighbourhood];
+        if (k + neighbourhood + 1 < n)
+            window += coef[k + neighbourhood + 1] * coef[k + neighbourhood + 1];
+    }
+}
+
+double GridScan::hybridShare(std::size_t offset, int segmentCount, int granulesEach, std::size_t kLo,
+                             std::size_t kHi, double relative, std::int64_t *candidates)
+{
+    const std::size_t phase = offset % 32, step0 = offset / 32;
+    std::int64_t cand = 0, zeros = 0;
+    std::vector<float> lines(HybridFilterbank::granule);
+    int used = 0;
+    for (std::size_t s = 0; s < m_data.size() && used < segmentCount; ++s) {
+        if (m_filled[s] != segmentLength)
+            continue;
+        ++used;
+        // The coarse search revisits each phase of its few stretches many times: keep those.
+        std::vector<float> &bandSamples = used <= coarseStretches ? m_bandCache[s][phase] : m_scratch;
+        if (bandSamples.empty() || &bandSamples == &m_scratch) {
+            if (m_reversed[s].empty())
+                m_reversed[s].assign(m_data[s].rbegin(), m_data[s].rend());
+            const std::size_t steps = (segmentLength - HybridFilterbank::taps - phase) / 32;
+            m_hybrid.polyphase(m_reversed[s], HybridFilterbank::taps - 1 + phase, steps, bandSamples);
+        }
+        const std::size_t steps = bandSamples.size() / HybridFilterbank::bands;
+        for (int g = 0; g < granulesEach; ++g) {
+            const std::size_t t = step0 + 18 * std::size_t(g);
+            if (t + 36 > steps)
+                break;
+            m_hybrid.granuleLines(bandSamples, t, lines.data());
+            countZeros(lines.data(), lines.size(), kLo, kHi, relative, cand, zeros);
+        }
+    }
+    if (candidates)
+        *candidates = cand;
+    return cand > 0 ? double(zeros) / double(cand) : 0.0;
+}
+
+GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double relative)
+{
+    GridResult result;
+    if (filledSegments() < segments / 2)
+        return result;
+    m_bandCache.assign(m_data.size(), std::vector<std::vector<float>>(32));
+    m_reversed.assign(m_data.size(), {});
+    const std::size_t n = HybridFilterbank::granule;
+    const auto kLo = std::max(neighbourhood, std::size_t(loFraction * 2.0 * double(n)));
+    const auto kHi = std::min(n - neighbourhood, std::size_t(hiFraction * 2.0 * double(n)));
+    if (kHi <= kLo + 16)
+        return result;
+    std::vector<std::pair<double, std::size_t>> coarse(n);
+    for (std::size_t o = 0; o < n; ++o)
+        coarse[o] = {hybridShare(o, coarseStretches, 3, kLo, kHi, relative, nullptr), o};
+    std::partial_sort(coarse.begin(), coarse.begin() + 4, coarse.end(), std::greater<>());
+    double best = -1;
+    for (int i = 0; i < 4; ++i) {
+        std::int64_t cand = 0;
+        const double z = hybridShare(coarse[std::size_t(i)].second, segments, 8, kLo, kHi, relative, &cand);
+        if (z > best) {
+            best = z;
+            result.offset = int(coarse[std::size_t(i)].second);
+            result.candidates = cand;
+        }
+    }
+    std::vector<double> reference;
+    for (int i = 0; i < 12; ++i) {
+        const std::size_t o = (std::size_t(result.offset) + n / 8 + std::size_t(i) * (3 * n / 4) / 12) % n;
+        reference.push_back(hybridShare(o, segments, 8, kLo, kHi, relative, nullptr));
+    }
+    std::nth_element(reference.begin(), reference.begin() + 6, reference.end());
+    result.bestShare = best;
+    result.referenceShare = reference[6];
+    if (result.candidates >= 500)
+        result.contrast = std::log10((result.bestShare + 0.002) / (result.referenceShare + 0.002));
+    m_bandCache.clear();
+    m_reversed.clear();
+    return result;
 }
 
 GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, double loFraction, double hiFraction)
@@ -87,7 +173,6 @@ GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, doubl
         return result;
     Mdct mdct(n, window);
     m_coef.assign(n, 0.0f);
-    m_prefix.assign(n + 1, 0.0);
     const auto kLo = std::max(neighbourhood, std::size_t(loFraction * 2.0 * double(n)));
     const auto kHi = std::min(n - neighbourhood, std::size_t(hiFraction * 2.0 * double(n)));
     if (kHi <= kLo + 16)

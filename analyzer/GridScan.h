@@ -6,6 +6,7 @@
 // and on genuine audio at any offset, they are rare. The scan keeps a few short stretches of
 // the track (chosen before streaming from the frame count), searches every offset on a few of
 // them, and confirms the best ones against distant offsets on all of them.
+#include "HybridFilterbank.h"
 #include "Transforms.h"
 
 #include <cstdint>
@@ -41,18 +42,32 @@ public:
     // frequencies (given as fractions of the sample rate).
     GridResult scan(std::size_t n, const std::vector<float> &window, double loFraction, double hiFraction);
 
+    // The same search on MP3's hybrid filterbank grid (576 lines a granule); `relative` is the
+    // share of the neighbours' level below which a line counts as zeroed, since the filterbank
+    // is close to the encoder's but not the same.
+    GridResult scanHybrid(double loFraction, double hiFraction, double relative);
+
     int filledSegments() const;
 
 private:
     double zeroShare(Mdct &mdct, std::size_t offset, int segmentCount, int framesEach, std::size_t kLo,
                      std::size_t kHi, std::int64_t *candidates);
 
+    double hybridShare(std::size_t offset, int segmentCount, int granulesEach, std::size_t kLo, std::size_t kHi,
+                       double relative, std::int64_t *candidates);
+    // Counts near-zero lines among loud neighbours in one block of coefficients.
+    void countZeros(const float *coef, std::size_t n, std::size_t kLo, std::size_t kHi, double relative,
+                    std::int64_t &candidates, std::int64_t &zeros);
+
     double m_noiseStd;
     std::vector<std::int64_t> m_starts;
     std::vector<std::vector<float>> m_data; // mid signal of each stretch
     std::vector<std::size_t> m_filled;
     std::vector<float> m_coef;
-    std::vector<double> m_prefix;
+    HybridFilterbank m_hybrid;
+    std::vector<std::vector<std::vector<float>>> m_bandCache; // [stretch][phase] band samples
+    std::vector<std::vector<float>> m_reversed;               // each stretch, newest sample first
+    std::vector<float> m_scratch;
 };
 
 } // namespace km::analyzer

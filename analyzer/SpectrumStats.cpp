@@ -23,9 +23,9 @@ float fastDb(float x)
     return 3.0103f * float(exponent) + 4.3429448f * lnm;
 }
 
-SpectrumStats::SpectrumStats(std::size_t bins, double floorPower)
-    : m_bins(bins), m_floor(floorPower), m_sum(bins, 0.0),
-      m_hist(((bins + bandBins - 1) / bandBins) * histBins, 0)
+SpectrumStats::SpectrumStats(std::size_t bins, double floorPower, bool withPercentiles)
+    : m_bins(bins), m_floor(floorPower), m_percentiles(withPercentiles), m_sum(bins, 0.0),
+      m_hist(withPercentiles ? ((bins + bandBins - 1) / bandBins) * histBins : 0, 0)
 {
 }
 
@@ -36,6 +36,8 @@ void SpectrumStats::add(const float *power)
     const std::size_t bands = (m_bins + bandBins - 1) / bandBins;
     for (std::size_t k = 0; k < m_bins; ++k)
         m_sum[k] += power[k];
+    if (!m_percentiles)
+        return;
     for (std::size_t b = 0; b < bands; ++b) {
         float s = 0;
         const std::size_t end = std::min(m_bins, (b + 1) * bandBins);
@@ -62,7 +64,7 @@ std::vector<double> SpectrumStats::meanDb() const
 std::vector<double> SpectrumStats::percentileDb(double q) const
 {
     std::vector<double> out(m_bins, double(histLowDb));
-    if (m_frames == 0)
+    if (m_frames == 0 || !m_percentiles)
         return out;
     const auto target = std::int64_t(std::ceil(q * double(m_frames)));
     const std::size_t bands = (m_bins + bandBins - 1) / bandBins;

@@ -12,7 +12,8 @@ class SpectrumStats
 public:
     // `bins`: bins per frame; `floorPower`: the power of the file's rounding noise in one bin,
     // so that levels read as decibels above the noise floor.
-    SpectrumStats(std::size_t bins, double floorPower);
+    // `withPercentiles` false keeps only the means (cheaper; percentileDb then reads the floor).
+    SpectrumStats(std::size_t bins, double floorPower, bool withPercentiles = true);
 
     void add(const float *power);
 
@@ -29,6 +30,7 @@ public:
 private:
     std::size_t m_bins;
     double m_floor;
+    bool m_percentiles;
     std::int64_t m_frames = 0;
     std::vector<double> m_sum;
     std::vector<std::uint32_t> m_hist; // band-major: histBins counts per band

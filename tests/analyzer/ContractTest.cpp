@@ -86,6 +86,7 @@ public:
         lameRoundTrip(file("pink.wav"), {"-b", "128"}, file("pink_128.wav"));
         lameRoundTrip(file("pink.wav"), {"-b", "192"}, file("pink_192.wav"));
         lameRoundTrip(file("pink.wav"), {"-V", "2"}, file("pink_v2.wav"));
+        lameRoundTrip(file("white.wav"), {"-V", "0"}, file("white_v0.wav"));
         aacRoundTrip(file("pink.wav"), "128k", file("pink_aac128.wav"));
         aacRoundTrip(file("white.wav"), "192k", file("white_aac192.wav"));
         makeGenuine(file("short.wav"), 6, "pinknoise");
@@ -218,6 +219,7 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
         {"pink_128.wav", "This track looks like MPEG"},
         {"pink_192.wav", "This track looks like MPEG"},
         {"pink_v2.wav", "This track looks like MPEG"},
+        {"white_v0.wav", "This track looks like MPEG"},
         {"pink_aac128.wav", "This track looks like MPEG"},
         {"white_aac192.wav", "This track looks like MPEG"},
         {"short.wav", "Could not qualify: the track is shorter than 10 seconds"},

@@ -1,4 +1,5 @@
 // Exact checks of the transforms and the level statistics on tiny generated signals.
+#include "HybridFilterbank.h"
 #include "SpectrumStats.h"
 #include "Transforms.h"
 
@@ -112,4 +113,40 @@ TEST(SpectrumStats, FastDbAndPercentiles)
     EXPECT_NEAR(s.percentileDb(0.9)[0], 90, 1.0);
     // The mean of the powers is dominated by the loudest frame: 100 dB - 10 dB.
     EXPECT_NEAR(s.meanDb()[0], 90.46, 0.05);
+}
+
+// The MP3-shaped filterbank puts a tone in the line of its frequency and keeps white noise at
+// its variance, the two properties the zero-line count relies on.
+TEST(Transforms, HybridFilterbankPlacesToneAndKeepsNoiseLevel)
+{
+    HybridFilterbank bank;
+    const std::size_t length = 8192;
+    std::vector<float> reversed(length), bandSamples, lines(HybridFilterbank::granule);
+    for (std::size_t line : {40u, 300u, 455u}) {
+        // Centre of line `line`: (line + 0.5) / 1152 of the sample rate.
+        for (std::size_t i = 0; i < length; ++i)
+            reversed[length - 1 - i] = float(std::sin(2 * pi * (double(line) + 0.5) / 1152.0 * double(i)));
+        bank.polyphase(reversed, 511, 200, bandSamples);
+        bank.granuleLines(bandSamples, 40, lines.data());
+        std::size_t peak = 0;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (std::fabs(lines[k]) > std::fabs(lines[peak]))
+                peak = k;
+        EXPECT_NEAR(double(peak), double(line), 1.0) << line;
+    }
+    std::mt19937 rng(3);
+    std::normal_distribution<float> noise(0, 1);
+    for (auto &v : reversed)
+        v = noise(rng);
+    bank.polyphase(reversed, 511, 200, bandSamples);
+    double sum = 0;
+    int count = 0;
+    for (std::size_t t = 36; t + 36 < 200; t += 18) {
+        bank.granuleLines(bandSamples, t, lines.data());
+        for (float v : lines) {
+            sum += double(v) * v;
+            ++count;
+        }
+    }
+    EXPECT_NEAR(sum / count, 1.0, 0.1);
 }

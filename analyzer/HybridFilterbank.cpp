@@ -1,0 +1,136 @@
+#include "HybridFilterbank.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace km::analyzer {
+
+namespace {
+constexpr double pi = std::numbers::pi;
+
+double besselI0(double x)
+{
+    double sum = 1, term = 1;
+    for (int k = 1; k < 60; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+std::vector<double> prototype(double fc)
+{
+    const double beta = 9.0;
+    std::vector<double> h(HybridFilterbank::taps);
+    for (std::size_t n = 0; n < h.size(); ++n) {
+        const double t = double(n) - 256.0;
+        const double r = t / 256.0;
+        const double kaiser = std::fabs(r) <= 1 ? besselI0(beta * std::sqrt(1 - r * r)) / besselI0(beta) : 0;
+        const double sinc = t == 0 ? 2 * fc : std::sin(2 * pi * fc * t) / (pi * t);
+        h[n] = sinc * kaiser;
+    }
+    return h;
+}
+
+double gainAt(const std::vector<double> &h, double f)
+{
+    double re = 0, im = 0;
+    for (std::size_t n = 0; n < h.size(); ++n) {
+        re += h[n] * std::cos(2 * pi * f * double(n));
+        im -= h[n] * std::sin(2 * pi * f * double(n));
+    }
+    return re * re + im * im;
+}
+} // namespace
+
+HybridFilterbank::HybridFilterbank() : m_window(taps), m_modulation(bands * 64), m_mdct(lines * 36)
+{
+    // Cutoff tuned so that the prototype passes half the power at the band edge (1/128 of the
+    // sample rate): then neighbouring bands add up to a flat response.
+    double lo = 0.7 / 128, hi = 1.3 / 128;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        const std::vector<double> h = prototype(mid);
+        if (gainAt(h, 1.0 / 128) / gainAt(h, 0) < 0.5)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    std::vector<double> h = prototype(0.5 * (lo + hi));
+    // Scale so that a band filter has unit energy: white noise keeps its variance per line.
+    double energy = 0;
+    for (std::size_t n = 0; n < taps; ++n) {
+        const double c = std::cos((2 * 5 + 1) * (double(n) - 16) * pi / 64);
+        energy += h[n] * c * h[n] * c;
+    }
+    for (std::size_t n = 0; n < taps; ++n) {
+        // cos((2k+1)(n-16)pi/64) changes sign every 64 taps: fold that into the window so the
+        // modulation works on 64 summed taps.
+        const double sign = ((n / 64) % 2) ? -1.0 : 1.0;
+        m_window[n] = float(h[n] / std::sqrt(energy) * sign);
+    }
+    for (std::size_t k = 0; k < bands; ++k)
+        for (std::size_t i = 0; i < 64; ++i)
+            m_modulation[i * bands + k] = float(std::cos((2 * double(k) + 1) * (double(i) - 16) * pi / 64));
+    for (std::size_t k = 0; k < lines; ++k)
+        for (std::size_t n = 0; n < 36; ++n)
+            m_mdct[n * lines + k] = float(std::sin(pi / 36 * (double(n) + 0.5)) * std::sqrt(2.0 / 18) *
+                                       std::cos(pi / 72 * (2 * double(n) + 1 + 18) * (2 * double(k) + 1)));
+    const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+    for (int i = 0; i < 8; ++i) {
+        m_cs[i] = float(1 / std::sqrt(1 + c[i] * c[i]));
+        m_ca[i] = float(c[i] / std::sqrt(1 + c[i] * c[i]));
+    }
+}
+
+void HybridFilterbank::polyphase(const std::vector<float> &reversed, std::size_t first, std::size_t steps,
+                                 std::vector<float> &out) const
+{
+    out.assign(steps * bands, 0.0f);
+    float y[64];
+    for (std::size_t t = 0; t < steps; ++t) {
+        // The newest sample first: reversed order makes the 512 taps one contiguous run.
+        const float *x = reversed.data() + (reversed.size() - 1 - first - 32 * t);
+        for (std::size_t i = 0; i < 64; ++i)
+            y[i] = 0;
+        for (std::size_t j = 0; j < 8; ++j) {
+            const float *w = m_window.data() + 64 * j, *xj = x + 64 * j;
+            for (std::size_t i = 0; i < 64; ++i)
+                y[i] += w[i] * xj[i];
+        }
+        float *o = out.data() + t * bands;
+        for (std::size_t i = 0; i < 64; ++i) {
+            const float *m = m_modulation.data() + i * bands;
+            const float yi = y[i];
+            for (std::size_t k = 0; k < bands; ++k)
+                o[k] += m[k] * yi;
+        }
+    }
+}
+
+void HybridFilterbank::granuleLines(const std::vector<float> &bandSamples, std::size_t t, float *out) const
+{
+    for (std::size_t sb = 0; sb < bands; ++sb) {
+        float acc[lines] = {};
+        for (std::size_t n = 0; n < 36; ++n) {
+            float v = bandSamples[(t + n) * bands + sb];
+            // Odd bands are frequency-inverted: every other band sample changes sign.
+            if ((sb & 1) && (n & 1))
+                v = -v;
+            const float *m = m_mdct.data() + n * lines;
+            for (std::size_t k = 0; k < lines; ++k)
+                acc[k] += m[k] * v;
+        }
+        for (std::size_t k = 0; k < lines; ++k)
+            out[sb * lines + k] = acc[k];
+    }
+    for (std::size_t sb = 0; sb + 1 < bands; ++sb)
+        for (std::size_t i = 0; i < 8; ++i) {
+            float &up = out[sb * lines + 17 - i], &down = out[(sb + 1) * lines + i];
+            const float bu = up, bd = down;
+            up = bu * m_cs[i] - bd * m_ca[i];
+            down = bd * m_cs[i] + bu * m_ca[i];
+        }
+}
+
+} // namespace km::analyzer

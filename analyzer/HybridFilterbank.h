@@ -1,0 +1,36 @@
+#pragma once
+// An analysis filterbank shaped like MP3's hybrid one: a 32-band cosine-modulated polyphase
+// bank (512 taps) followed, per band and granule, by an 18-line MDCT over 36 band samples and
+// the butterflies that reduce the aliasing between neighbouring bands. Its prototype lowpass is
+// our own design (Kaiser-windowed sinc, power-complementary at the band edge), close to but not
+// the encoder's, so a line the encoder zeroed comes back small rather than exactly zero.
+#include <cstddef>
+#include <vector>
+
+namespace km::analyzer {
+
+class HybridFilterbank
+{
+public:
+    static constexpr std::size_t bands = 32, lines = 18, granule = bands * lines, taps = 512;
+
+    HybridFilterbank();
+
+    // Band samples for `steps` steps of 32 input samples. `reversed` is the input in reverse
+    // order; step t takes the 512 samples that end `first + 32t` samples into the original
+    // order, i.e. reversed[end - 1 - first - 32t ...] onwards (so first >= 511). `out` gets
+    // steps * 32 values, band-minor.
+    void polyphase(const std::vector<float> &reversed, std::size_t first, std::size_t steps,
+                   std::vector<float> &out) const;
+
+    // The 576 lines of the granule whose 36 band samples start at step `t` of `bandSamples`.
+    void granuleLines(const std::vector<float> &bandSamples, std::size_t t, float *out) const;
+
+private:
+    std::vector<float> m_window;      // prototype with the band modulation's sign folded in
+    std::vector<float> m_modulation;  // 64 x 32, tap-major so the inner loop runs over bands
+    std::vector<float> m_mdct;        // 36 x 18, sample-major, sine window folded in
+    float m_cs[8], m_ca[8];
+};
+
+} // namespace km::analyzer
