@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -173,6 +174,30 @@ TEST_F(LanguageFileTest, WriteFailureNamesTheFile)
     } catch (const LanguageFileError &e) {
         EXPECT_TRUE(e.message().contains(path)) << e.what();
     }
+}
+
+TEST_F(LanguageFileTest, TempFileGoesAfterItsApplicationWhateverHappens)
+{
+    QString applied;
+    LanguageFile::applyBuiltInText(dir.path(), [&](const QString &path) {
+        applied = path;
+        EXPECT_EQ(LanguageFile(path).messages().size(), MessageList::Count);
+    });
+    EXPECT_EQ(applied, file(LanguageFile::tempFileName()));
+    EXPECT_FALSE(QFile::exists(applied));
+
+    // An application that fails: the file goes all the same, the error reaches the caller.
+    EXPECT_THROW(LanguageFile::applyBuiltInText(
+                     dir.path(), [](const QString &) { throw std::runtime_error("apply failed"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(QFile::exists(applied));
+
+    // A file that cannot be deleted (here a folder took its place): nothing is raised.
+    EXPECT_NO_THROW(LanguageFile::applyBuiltInText(dir.path(), [](const QString &path) {
+        QFile::remove(path);
+        QDir().mkpath(path + u"/inside"_s);
+    }));
+    EXPECT_TRUE(QFileInfo(applied).isDir());
 }
 
 TEST_F(LanguageFileTest, NamesAndBlanksFollowTheProfileRules)
