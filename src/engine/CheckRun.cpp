@@ -142,7 +142,6 @@ void CheckRun::run()
     AbortReq = false;
     AnalyzerRunning = false;
     CurFile.clear();
-    m_logErrorShown = false;
     m_host.setStartCaption(msg(25));
     if (!m_options.LastDir.isEmpty() && !m_options.LastDir.endsWith(u'/'))
         m_options.LastDir += u'/';
@@ -335,11 +334,10 @@ void CheckRun::advance(bool trayShare)
 
 void CheckRun::reportLogErrors()
 {
-    const QString error = m_logs.takeError();
-    if (!error.isEmpty() && !m_logErrorShown) {
-        m_logErrorShown = true; // once per run; the run itself goes on
+    // The logs give each failure once: results.log once, a folder's log once for that
+    // folder. The run itself goes on.
+    for (QString error = m_logs.takeError(); !error.isEmpty(); error = m_logs.takeError())
         logEvent(error);
-    }
 }
 
 // C: one entry, from its head to its deletion.

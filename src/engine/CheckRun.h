@@ -163,6 +163,5 @@ private:
     int m_position = 0; // PB
     FolderScan *m_scan = nullptr; // the folder search in progress
     bool m_lastWasWav = false;
-    bool m_logErrorShown = false;
     std::vector<std::function<void()>> m_whenEnded;
 };

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace testsupport;
 
 namespace {
@@ -201,5 +204,33 @@ TEST_F(LogRoundTrip, FolderWhoseLogCannotBeWrittenIsNamedOnceAndTheRunGoesOn)
     const QByteArray results = logtest::readAll(app + QStringLiteral("results.log"));
     EXPECT_TRUE(results.contains(said[0].toUtf8() + "\r\n"));
     EXPECT_EQ(results.count("  Conclusion: "), 3);
+    EXPECT_FALSE(run->Running);
+}
+
+TEST_F(LogRoundTrip, LogsThatFillTheDiskMidRunAreEachNamedOnce)
+{
+    for (const char *f : {"One/01.wav", "One/02.wav", "Two/01.wav", "Two/02.wav"})
+        wav(QString::fromLatin1(f));
+    enqueue(music(QStringLiteral("One/")));
+    enqueue(music(QStringLiteral("Two/")));
+    // Files may grow to a size only, as on a full disk: each folder's header fits, its
+    // result lines do not, and results.log is past it already.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = logtest::englishHeaderBytes().size() + 30;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    run->StartBtnClick();
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    const QStringList said = host.events.filter(QStringLiteral("File I/O error!"));
+    EXPECT_EQ(said.filter(logOf(QStringLiteral("One/"))).size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_EQ(said.filter(logOf(QStringLiteral("Two/"))).size(), 1);
+    EXPECT_EQ(said.filter(app + QStringLiteral("results.log")).size(), 1);
+    EXPECT_EQ(said.size(), 3);
+    EXPECT_FALSE(QFile::exists(logOf(QStringLiteral("One/"))));
+    EXPECT_FALSE(QFile::exists(logOf(QStringLiteral("Two/"))));
+    EXPECT_TRUE(host.events.last().startsWith(QStringLiteral("Finished at: ")));
     EXPECT_FALSE(run->Running);
 }
