@@ -132,6 +132,10 @@ TMainFrm::TMainFrm(const Startup &startup, QWidget *parent)
 void TMainFrm::ApplyLanguage(const QString &path)
 {
     LanguageApply::applyLanguageFile(path, CustomMessages);
+    // The language gives START its caption; while a run goes on (an activation during a
+    // run, when a box it waited for closes) the button is the run's abort button.
+    if (m_run && m_run->runInProgress())
+        StartBtn->setText(CustomMsg(25));
 }
 
 void TMainFrm::ExportCaptions(const QString &path)

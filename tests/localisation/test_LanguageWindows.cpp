@@ -7,6 +7,7 @@
 #include "MainComponents.h"
 #include "ProfileIni.h"
 #include "Registry.h"
+#include "RunControl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -202,4 +203,32 @@ TEST_F(LanguageWindows, ExportThatCannotBeWrittenIsReportedAndTheWindowGoesOn)
     poll.stop();
     EXPECT_TRUE(boxText.contains(file(LanguageFile::captionsFileName()))) << boxText.toStdString();
     EXPECT_TRUE(main.isVisible());
+}
+
+TEST_F(LanguageWindows, StartKeepsItsAbortCaptionWhileARunGoesOn)
+{
+    struct Running : RunControl
+    {
+        bool running = true;
+        bool runInProgress() const override { return running; }
+        void requestAbort(std::function<void()>) override {}
+    } run;
+    AppWindows windows = createWindows(startup());
+    TMainFrm &main = *windows.MainFrm;
+    main.setRunControl(&run);
+    activate(&main);
+    main.StartBtn->setText(main.CustomMsg(25)); // as the run sets it
+    main.ExitBtn->setText(u"changed"_s);
+
+    QWidget other;
+    activate(&other);
+    activate(&main);
+    EXPECT_EQ(main.StartBtn->text(), u"ABORT"_s);
+    EXPECT_EQ(main.ExitBtn->text(), u"Exit"_s);
+
+    run.running = false;
+    activate(&other);
+    activate(&main);
+    EXPECT_EQ(main.StartBtn->text(), u"START"_s);
+    main.setRunControl(nullptr);
 }
