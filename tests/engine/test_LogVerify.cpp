@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace logtest;
@@ -96,11 +97,23 @@ TEST_F(LogVerifyTest, FilesThatCannotBeOpened)
 
     const QString locked = write(threeResultLog(), QStringLiteral("locked.log"));
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
-    // Root reads any file; the permission only counts for other users.
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(verifyLogFile(locked), LogCheck::CannotOpen);
-    else
-        EXPECT_EQ(verifyLogFile(locked), LogCheck::Valid);
+        return;
+    }
+    // Root reads any file: the check runs in a child that has become another user.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped ? int(verifyLogFile(locked)) : 100);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), int(LogCheck::CannotOpen));
 }
 
 TEST_F(LogVerifyTest, ReadingIsBounded)
