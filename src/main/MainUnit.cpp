@@ -14,6 +14,7 @@
 #include "OptionTable.h"
 #include "OptionsUnit.h"
 #include "Registry.h"
+#include "MainRunHost.h"
 #include "RunControl.h"
 #include "RunLogWriter.h"
 #include "ShutdownUnit.h"
@@ -127,6 +128,7 @@ TMainFrm::TMainFrm(const Startup &startup, QWidget *parent)
     buildLogs();
     connect(Logo, &LogoPicture::doubleClicked, this, &TMainFrm::LogoDblClick);
     FormCreate();
+    buildRun();
 }
 
 void TMainFrm::ApplyLanguage(const QString &path)

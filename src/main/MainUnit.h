@@ -36,6 +36,8 @@ class QTimer;
 class RunControl;
 
 class RunLogWriter;
+class CheckRun;
+class MainRunHost;
 class RunLogs;
 class TDiskCaps;
 class TOptionsFrm;
@@ -178,6 +180,8 @@ public:
     int resultsPanelWidth() const;
 
 public Q_SLOTS:
+    // The run, or with a run in progress its abort request.
+    void StartBtnClick();
     void ExitBtnClick();
     // Exports the captions to "captions.lng" in the program folder, for translators.
     void LogoDblClick();
@@ -215,6 +219,7 @@ private:
     void buildLogs();
     void buildQueueHandlers();
     bool queueLocked() const; // a run is in progress: the queue is the run's alone
+    void buildRun();
     void FormCreate();
     void FormShow();
     void FormActivate();
@@ -239,5 +244,7 @@ private:
     bool m_closed = false;
     bool m_terminateRequested = false;
     std::unique_ptr<RunLogWriter> m_runLogs;
+    std::unique_ptr<MainRunHost> m_runHost;
+    std::unique_ptr<CheckRun> m_checkRun;
     QString m_lastActivateError;
 };

@@ -1,0 +1,172 @@
+// The main window's check run: START calls CheckRun, which shows itself through the
+// window's components here.
+#include "MainRunHost.h"
+
+#include "LocalPath.h"
+#include "MainComponents.h"
+#include "MainUnit.h"
+#include "ShutdownUnit.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+void TMainFrm::buildRun()
+{
+    m_runHost = std::make_unique<MainRunHost>(*this);
+    m_checkRun = std::make_unique<CheckRun>(*m_runHost, options, queue, CustomMessages,
+                                            runLogs(), AppDir, VersionText);
+    // The CD track branch attaches its ripper here (setTrackRip); until then CD track
+    // entries end as extraction failures.
+    setRunControl(m_checkRun.get());
+    SumList->setUniformItemSizes(true); // adding a line costs the same however long the list
+    connect(StartBtn, &QPushButton::clicked, this, &TMainFrm::StartBtnClick);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        TimerLabel->setText(m_checkRun->Timer1Timer());
+        TimerLabel->repaint();
+    });
+}
+
+void TMainFrm::StartBtnClick()
+{
+    try {
+        m_checkRun->StartBtnClick();
+    } catch (const std::exception &e) {
+        QMessageBox::critical(this, u"Kestrelmarch"_s, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void MainRunHost::LogEvent(const QString &text)
+{
+    m_w.LogEvent(LocalPath::display(text));
+}
+
+void MainRunHost::clearEventLog()
+{
+    m_w.List->clear();
+}
+
+void MainRunHost::clearResults()
+{
+    m_w.SumList->clear();
+}
+
+void MainRunHost::addResult(const QString &text, ItemKind kind)
+{
+    auto *item = new QListWidgetItem(text);
+    const qint64 rgb = resultKindColor(kind);
+    if (rgb >= 0)
+        item->setBackground(QColor(QRgb(rgb)));
+    item->setData(Qt::UserRole, int(kind)); // the line's ItemKind
+    m_w.SumList->addItem(item);
+}
+
+void MainRunHost::setControlsEnabled(bool enabled)
+{
+    // DisableControls leaves StartBtn alone: it is the ABORT button during a run.
+    for (QWidget *button : {static_cast<QWidget *>(m_w.SelectBtn), static_cast<QWidget *>(m_w.FileSelectBtn),
+                            static_cast<QWidget *>(m_w.OptionBtn), static_cast<QWidget *>(m_w.ExitBtn),
+                            static_cast<QWidget *>(m_w.AudioBtn), static_cast<QWidget *>(m_w.ClearBtn),
+                            static_cast<QWidget *>(m_w.RemoveBtn), static_cast<QWidget *>(m_w.ShowLogBtn),
+                            static_cast<QWidget *>(m_w.VerifyBtn)})
+        button->setEnabled(enabled);
+    if (enabled)
+        m_w.StartBtn->setEnabled(true);
+    m_w.setAcceptDrops(enabled); // DropFiles
+}
+
+void MainRunHost::setStartCaption(const QString &caption)
+{
+    m_w.StartBtn->setText(caption);
+    m_w.StartBtn->repaint();
+}
+
+void MainRunHost::setStartEnabled(bool enabled)
+{
+    m_w.StartBtn->setEnabled(enabled);
+    m_w.StartBtn->repaint();
+}
+
+void MainRunHost::setStatus(const QString &text)
+{
+    m_w.StatusLabel->setText(LocalPath::display(text));
+    m_w.StatusLabel->repaint();
+}
+
+void MainRunHost::startTimer()
+{
+    m_w.Timer1->start();
+}
+
+void MainRunHost::stopTimer()
+{
+    m_w.Timer1->stop();
+    m_w.TimerLabel->clear();
+    m_w.TimerLabel->repaint();
+}
+
+void MainRunHost::setProgress(int position, int maximum)
+{
+    m_w.PB->setRange(0, maximum);
+    m_w.PB->setValue(position);
+    m_w.PB->repaint();
+}
+
+void MainRunHost::setProgressVisible(bool visible)
+{
+    m_w.PB->setVisible(visible);
+}
+
+void MainRunHost::setWaitingEnabled(bool enabled)
+{
+    m_w.WaitingPB->setEnabled(enabled);
+    m_w.WaitingPB->setVisible(enabled);
+    setWaitingActive(false);
+}
+
+void MainRunHost::setWaitingActive(bool active)
+{
+    // An empty range is the style's moving busy band; a full one stands still.
+    if (active)
+        m_w.WaitingPB->setRange(0, 0);
+    else
+        m_w.WaitingPB->setRange(0, 1);
+    m_w.WaitingPB->setValue(0);
+}
+
+void MainRunHost::repaint()
+{
+    m_w.repaint();
+}
+
+void MainRunHost::setTrayHint(const QString &text)
+{
+    m_w.Tray->setToolTip(text);
+}
+
+bool MainRunHost::inTray() const
+{
+    return m_w.Tray->isVisible() && m_w.isHidden();
+}
+
+void MainRunHost::showTrayBalloon(const QString &title, const QString &text, int msecs)
+{
+    m_w.Tray->showMessage(title, text, QSystemTrayIcon::NoIcon, msecs);
+}
+
+bool MainRunHost::shutdownTicked() const
+{
+    return m_w.ShutdownCB->isChecked();
+}
+
+void MainRunHost::showShutdownCountdown()
+{
+    if (TShutdownFrm *countdown = m_w.sideWindows().ShutdownFrm)
+        countdown->show(); // not modal; the countdown window runs its own timer
+}

@@ -1,0 +1,112 @@
+// START in the main window: the run shows itself in the window's components, a second click
+// aborts it, and a modal About box opened during a wait holds the run until it closes.
+#include "../engine/EngineTestSupport.h"
+
+#include "AboutUnit.h"
+#include "MainComponents.h"
+#include "MainUnit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace testsupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class MainRun : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString app;
+
+    std::unique_ptr<TMainFrm> window(const QByteArray &analyzer)
+    {
+        app = makeProgramFolder(dir.path(), analyzer);
+        TMainFrm::Startup s;
+        s.appDir = app;
+        s.arguments = QStringList();
+        return std::make_unique<TMainFrm>(s);
+    }
+    static QStringList lines(const QListWidget *list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MainRun, StartChecksTheQueueAndRestoresTheWindow)
+{
+    auto w = window("echo 'This track looks like MPEG with probability 91%'\n");
+    const QString song = dir.filePath(u"song.wav"_s);
+    makeWav(song, 0.1);
+    w->queue.append(u"song.wav"_s, song);
+    w->StartBtn->click();
+
+    ASSERT_EQ(w->SumList->count(), 1);
+    EXPECT_EQ(w->SumList->item(0)->text(), u"song.wav: MPEG (91%)"_s);
+    EXPECT_EQ(w->SumList->item(0)->background().color(), QColor(252, 255, 138));
+    EXPECT_TRUE(lines(w->List).contains(u"  Conclusion: this track is MPEG with probability 91%"_s));
+    EXPECT_EQ(w->StartBtn->text(), u"START"_s);
+    for (QWidget *c : {static_cast<QWidget *>(w->StartBtn), static_cast<QWidget *>(w->SelectBtn),
+                       static_cast<QWidget *>(w->VerifyBtn), static_cast<QWidget *>(w->ExitBtn)})
+        EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+    EXPECT_TRUE(w->acceptDrops());
+    EXPECT_TRUE(w->PB->isHidden());
+    EXPECT_TRUE(w->WaitingPB->isHidden());
+    EXPECT_TRUE(w->TimerLabel->text().isEmpty());
+    EXPECT_EQ(w->queue.count(), 0);
+    EXPECT_TRUE(QFile::exists(app + u"results.log"_s)); // the real log writer
+}
+
+TEST_F(MainRun, SecondClickAbortsAndAboutHoldsTheRun)
+{
+    auto w = window("exec sleep 30\n");
+    TAboutFrm about(w.get());
+    TMainFrm::SideWindows side;
+    side.AboutFrm = &about;
+    w->setSideWindows(side);
+    const QString song = dir.filePath(u"song.wav"_s);
+    makeWav(song, 0.1);
+    w->queue.append(u"song.wav"_s, song);
+
+    bool controlsOffDuringRun = false, busyDuringWait = false;
+    QElapsedTimer t;
+    qint64 aboutClosedAt = -1;
+    QTimer::singleShot(200, qApp, [&] {
+        controlsOffDuringRun = !w->SelectBtn->isEnabled() && w->StartBtn->isEnabled() &&
+                               w->StartBtn->text() == u"ABORT"_s && !w->acceptDrops();
+        busyDuringWait = !w->WaitingPB->isHidden() && w->WaitingPB->maximum() == 0;
+        w->StartBtn->click(); // the abort request
+        w->AboutBtn->click(); // modal: holds the run until it closes
+    });
+    QTimer::singleShot(1200, qApp, [&] {
+        aboutClosedAt = t.elapsed();
+        about.close();
+    });
+    t.start();
+    w->StartBtn->click();
+    const qint64 ended = t.elapsed();
+
+    EXPECT_TRUE(controlsOffDuringRun);
+    EXPECT_TRUE(busyDuringWait);
+    EXPECT_GE(aboutClosedAt, 0);
+    EXPECT_GE(ended, aboutClosedAt); // the run went on only once the About box was closed
+    EXPECT_LT(ended, 6000);
+    const QStringList log = lines(w->List);
+    EXPECT_TRUE(log.contains(u"Killing the process..."_s));
+    EXPECT_TRUE(log.contains(u"Process aborted!"_s));
+    EXPECT_EQ(w->StartBtn->text(), u"START"_s);
+    EXPECT_TRUE(w->StartBtn->isEnabled());
+    EXPECT_EQ(w->queue.QueuePaths(), QStringList{song});
+    EXPECT_EQ(w->queue.QueueList(), QStringList{u"song.wav"_s});
+}
