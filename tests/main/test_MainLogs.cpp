@@ -1,6 +1,8 @@
 // The main window's logs: the run's log files with the window's header lines and drive
 // test, the "Verify log file" button with its file dialog, and a first ".log" argument that
 // reports in one message box and ends the program.
+#include "../engine/EngineTestSupport.h"
+
 #include "AppWindows.h"
 #include "DiskCaps.h"
 #include "LogVerify.h"
@@ -22,11 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace Qt::StringLiterals;
 
@@ -215,4 +212,28 @@ TEST_F(VerifyTest, RunLogsUseTheWindowsHeaderLinesAndDriveTest)
     QFile log(folder + u"kestrelmarch.log"_s);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("\r\n\r\nPath: .../Album\r\n\r\n"));
+}
+
+TEST_F(VerifyTest, ALogWrittenByStartVerifiesFromTheButton)
+{
+    TMainFrm::Startup s = startup();
+    s.appDir = testsupport::makeProgramFolder(
+        dir.path(), "echo 'This track looks like CDDA with probability 96%'\n");
+    ModalWatcher watcher;
+    TMainFrm w(s);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 5000));
+    w.options.OpIndivLogFile = true;
+    const QString album = dir.filePath(u"Album/"_s);
+    ASSERT_TRUE(QDir().mkpath(album));
+    testsupport::makeWav(album + u"01.wav"_s, 0.1);
+    testsupport::makeWav(album + u"02.wav"_s, 0.1);
+    w.queue.append(u"Album/"_s, album);
+    w.StartBtn->click();
+    const QString log = album + u"kestrelmarch.log"_s;
+    ASSERT_TRUE(QFile::exists(log)) << eventLog(w).join(u'\n').toStdString();
+
+    watcher.dialogAnswers = {log};
+    w.VerifyBtn->click();
+    EXPECT_EQ(eventLog(w), QStringList{u"The log file seems to be valid: "_s + log});
 }
