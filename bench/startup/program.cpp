@@ -10,5 +10,5 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     FirstExpose quitter;
-    return runProgram(app, [&](TMainFrm &w) { w.windowHandle()->installEventFilter(&quitter); });
+    return runProgram(app, {}, [&](TMainFrm &w) { w.windowHandle()->installEventFilter(&quitter); });
 }

@@ -7,7 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-int runProgram(QApplication &app, const std::function<void(TMainFrm &)> &afterShow)
+int runProgram(QApplication &app, const QStringList &arguments,
+               const std::function<void(TMainFrm &)> &afterShow)
 {
     // The application title; not set as the display name, which would be appended to
     // every window caption.
@@ -22,7 +23,9 @@ int runProgram(QApplication &app, const std::function<void(TMainFrm &)> &afterSh
         return 1;
     }
 
-    AppWindows windows = createWindows();
+    TMainFrm::Startup startup;
+    startup.arguments = arguments;
+    AppWindows windows = createWindows(startup);
     TMainFrm &MainFrm = *windows.MainFrm;
     if (MainFrm.terminateRequested()) {
         // A command-line log verification has shown its one report.

@@ -3,6 +3,7 @@
 // and the start-up benchmark.
 
 #include <QApplication>
+#include <QStringList>
 
 #include <functional>
 
@@ -10,4 +11,6 @@ class TMainFrm;
 
 // Returns the program's exit code. afterShow, when given, runs once the main window has
 // been shown (the start-up benchmark ends the program there).
-int runProgram(QApplication &app, const std::function<void(TMainFrm &)> &afterShow = {});
+// arguments are the command line without the program itself (programArguments).
+int runProgram(QApplication &app, const QStringList &arguments,
+               const std::function<void(TMainFrm &)> &afterShow = {});

@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
+#include "LocalPath.h"
 #include "QueueEntry.h"
+#include "QueueRules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,11 +29,21 @@ QList<QueuedArgument> queuedArguments(const QStringList &arguments)
             continue; // it would queue "/", the whole file system
         const QString ext = argumentExtension(argument);
         if (ext.isEmpty()) {
-            // A folder, even one that already ends with "/": it gets one more.
-            queued.append({argument + u'/', argument + u'/'});
+            // A folder; one that already ends with "/" (as shells complete folder names)
+            // gets no second one, which would split its files' folder part from others'.
+            const QString folder = folderEntry(argument);
+            queued.append({entryDisplayText(folder), folder});
         } else if (audio.contains(ext)) {
             queued.append({entryFileName(argument), argument});
         }
     }
     return queued;
+}
+
+QStringList programArguments(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(LocalPath::decode(QByteArrayView(argv[i])));
+    return arguments;
 }

@@ -20,3 +20,8 @@ struct QueuedArgument
     QString entry;   // the argument unchanged, or the folder with its "/"
 };
 QList<QueuedArgument> queuedArguments(const QStringList &arguments);
+
+// The program's arguments (without the program itself) from main's argv, byte for byte: a
+// file name that is not UTF-8 still names its file (QCoreApplication::arguments() would
+// replace such bytes).
+QStringList programArguments(int argc, const char *const *argv);

@@ -1,9 +1,11 @@
 // The program entry: the single-instance test, the eight windows, the message loop, and
 // the orderly end (AppStart).
 #include "AppStart.h"
+#include "CommandLine.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return runProgram(app);
+    // QApplication has taken its own options out of argv by now.
+    return runProgram(app, programArguments(argc, argv));
 }

@@ -4,6 +4,7 @@
 #include "AppVersion.h"
 #include "AppWindows.h"
 #include "CommandLine.h"
+#include "LocalPath.h"
 #include "MainComponents.h"
 #include "OptionTable.h"
 #include "Registry.h"
@@ -174,7 +175,7 @@ TEST(CommandLine, WhatIsQueuedAndWhatIsIgnored)
          u"rel/a.ape"_s, u"x.Wav"_s, u"b.shn"_s, u"c.pac"_s, u"old.log"_s, u""_s});
     const QList<std::pair<QString, QString>> expected{
         {u"song.FLAC"_s, u"song.FLAC"_s}, {u"/media/Music/"_s, u"/media/Music/"_s},
-        {u"Album//"_s, u"Album//"_s}, // a folder that ends with "/" gets a second one
+        {u"Album/"_s, u"Album/"_s}, // a folder that ends with "/" gets no second one
         {u"a.ape"_s, u"rel/a.ape"_s}, // relative paths stay as given
         {u"x.Wav"_s, u"x.Wav"_s},         {u"b.shn"_s, u"b.shn"_s},
         {u"c.pac"_s, u"c.pac"_s},
@@ -184,6 +185,13 @@ TEST(CommandLine, WhatIsQueuedAndWhatIsIgnored)
         EXPECT_EQ(q[i].display, expected[i].first) << i;
         EXPECT_EQ(q[i].entry, expected[i].second) << i;
     }
+    // argv is taken byte for byte: a Latin-1 name still encodes back to its own bytes.
+    const char *argv[] = {"kestrelmarch", "/m/caf\xe9.flac", "/m/Album/"};
+    const QStringList args = programArguments(3, argv);
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_EQ(LocalPath::encode(args[0]), QByteArray("/m/caf\xe9.flac"));
+    EXPECT_EQ(args[1], u"/m/Album/"_s);
+
     EXPECT_TRUE(firstArgumentIsLog({u"/logs/kestrelmarch.LOG"_s, u"a.flac"_s}));
     EXPECT_FALSE(firstArgumentIsLog({u"a.flac"_s, u"x.log"_s}));
     EXPECT_FALSE(firstArgumentIsLog({u"/logs.d/readme"_s}));
