@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     makeImage(d, QStringLiteral("short"), 4500);
     makeImage(d, QStringLiteral("long"), sectors);
     const QString appDir = d + QStringLiteral("/app/");
-    makeProgramFolder(appDir, {d + QStringLiteral("/short.cue"), d + QStringLiteral("/long.cue")});
+    installCdLibrary(appDir, {d + QStringLiteral("/short.cue"), d + QStringLiteral("/long.cue")});
 
     CDRipIntf intf(appDir + QStringLiteral("CDRip3.dll"));
     intf.start();
@@ -110,13 +110,13 @@ int main(int argc, char **argv)
         return 1;
     }
     MessageList messages;
-    TrackRipper ripper(intf, messages, appDir);
     QuietHost host;
+    TrackRipper ripper(intf, messages, appDir, host);
 
-    if (ripper.RipCDTrack(1, 0, host) != TrackRipper::Ripped)
+    if (ripper.RipCDTrack(1, 0) != TrackRipper::Ripped)
         return 1;
     const long afterShort = peakKiB();
-    if (ripper.RipCDTrack(1, 1, host) != TrackRipper::Ripped)
+    if (ripper.RipCDTrack(1, 1) != TrackRipper::Ripped)
         return 1;
     const long afterOneLong = peakKiB();
 
@@ -129,7 +129,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         host.pumps = 0;
-        const uint8_t code = ripper.RipCDTrack(1, 1, host);
+        const int code = ripper.RipCDTrack(1, 1);
         ours.push_back(double(t.nsecsElapsed()) / 1e9);
         if (code != TrackRipper::Ripped) {
             std::fprintf(stderr, "rip failed with code %d\n", code);

@@ -22,9 +22,15 @@ void RipHost::processMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-TrackRipper::TrackRipper(CDRipIntf &library, const MessageList &messages, QString appDir)
-    : m_library(library), m_messages(messages), m_appDir(std::move(appDir))
+TrackRipper::TrackRipper(CDRipIntf &library, const MessageList &messages, QString appDir,
+                         RipHost &host)
+    : m_library(library), m_messages(messages), m_appDir(std::move(appDir)), m_host(host)
 {
+}
+
+QString TrackRipper::driveName(int drive)
+{
+    return m_library.driveName(drive);
 }
 
 QByteArray TrackRipper::wavHeader(uint32_t riffSize, uint32_t dataSize)
@@ -54,16 +60,15 @@ QByteArray TrackRipper::wavHeader(uint32_t riffSize, uint32_t dataSize)
     return h;
 }
 
-bool TrackRipper::requestAbort(RipHost &host)
+void TrackRipper::requestAbort()
 {
     if (!RipInProgress)
-        return false;
+        return;
     RipAbortRequested = true;
-    host.setRipProgress(0);
-    return true;
+    m_host.setRipProgress(0);
 }
 
-uint8_t TrackRipper::RipCDTrack(int t, int d, RipHost &host)
+int TrackRipper::RipCDTrack(int t, int d)
 {
     if (!m_library.CDRipReady())
         return NotReady;
@@ -91,8 +96,8 @@ uint8_t TrackRipper::RipCDTrack(int t, int d, RipHost &host)
         return SetParamsFailed;
     RipAbortRequested = false;
 
-    const int k = RipTrackToWav(t, host);
-    uint8_t code = Ripped;
+    const int k = RipTrackToWav(t);
+    int code = Ripped;
     if (k == 3) {
         m_library.CR_CloseRipper();
         code = ReadErrors;
@@ -111,14 +116,14 @@ uint8_t TrackRipper::RipCDTrack(int t, int d, RipHost &host)
     return code;
 }
 
-int TrackRipper::RipTrackToWav(int t, RipHost &host)
+int TrackRipper::RipTrackToWav(int t)
 {
     if (t < 1 || t > CDDisc.NumTracks) {
-        host.LogEvent(m_messages.CustomMsg(2));
+        m_host.LogEvent(m_messages.CustomMsg(2));
         return 1;
     }
     if (CDDisc.Tracks[t].IsAudio != 1) {
-        host.LogEvent(m_messages.CustomMsg(3));
+        m_host.LogEvent(m_messages.CustomMsg(3));
         return 1;
     }
     const int32_t first = MSFToLBA(CDDisc.Tracks[t].StartMSF);
@@ -127,14 +132,14 @@ int TrackRipper::RipTrackToWav(int t, RipHost &host)
                          1;
     int32_t bufferBytes = 0;
     if (m_library.CR_OpenRipper(&bufferBytes, first, last) != 0) {
-        host.LogEvent(m_messages.CustomMsg(4));
+        m_host.LogEvent(m_messages.CustomMsg(4));
         return 1;
     }
 
     QFile wav(tempWavPath());
     if (!wav.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         wav.write(wavHeader(0, 0)) != WavHeaderBytes) {
-        host.LogEvent(m_messages.CustomMsg(61));
+        m_host.LogEvent(m_messages.CustomMsg(61));
         return 1;
     }
     try {
@@ -142,7 +147,7 @@ int TrackRipper::RipTrackToWav(int t, RipHost &host)
             throw std::bad_alloc();
         RipBuffer.resize(bufferBytes);
     } catch (const std::bad_alloc &) {
-        host.LogEvent(m_messages.CustomMsg(5));
+        m_host.LogEvent(m_messages.CustomMsg(5));
         RipBuffer = QByteArray();
         return 1;
     }
@@ -158,12 +163,12 @@ int TrackRipper::RipTrackToWav(int t, RipHost &host)
                                                    &bytes, &abortFlag);
         if (code == CR_RIP_FINISHED) {
             percent = 100;
-            host.setRipProgress(0);
+            m_host.setRipProgress(0);
         } else if (code == CR_OK && bytes > 0) {
             if (bytes > RipBuffer.size()) // more than the buffer holds: not a chunk we can trust
                 break;
             percent = qBound(0, int(m_library.CR_GetPercentCompleted()), 100);
-            host.setRipProgress(percent);
+            m_host.setRipProgress(percent);
             if (wav.write(RipBuffer.constData(), bytes) != bytes) {
                 writeFailed = true;
                 break;
@@ -175,7 +180,7 @@ int TrackRipper::RipTrackToWav(int t, RipHost &host)
         } else {
             break;
         }
-        host.processMessages();
+        m_host.processMessages();
         if (percent == 100 || RipAbortRequested)
             break;
     }
@@ -187,7 +192,7 @@ int TrackRipper::RipTrackToWav(int t, RipHost &host)
         wav.write(wavHeader(uint32_t(size - 8), uint32_t(size - WavHeaderBytes)));
     wav.close();
     if (writeFailed || wav.error() != QFileDevice::NoError) {
-        host.LogEvent(m_messages.CustomMsg(61));
+        m_host.LogEvent(m_messages.CustomMsg(61));
         return 1;
     }
     if (percent == 100 || RipAbortRequested)

@@ -5,6 +5,7 @@
 // handles its messages, so its ABORT button can stop the rip.
 
 #include "CDRip3.h"
+#include "CheckRun.h"
 #include "DiscInfo.h"
 
 #include <QByteArray>
@@ -28,7 +29,8 @@ public:
     virtual void processMessages();
 };
 
-class TrackRipper
+// The CD branch of the check run (TrackRip) over the CD library.
+class TrackRipper : public TrackRip
 {
 public:
     // The rip's result codes; the run reports each as message 41 + code.
@@ -50,19 +52,21 @@ public:
     static constexpr int FirstCodeMessage = 41;
     static constexpr int WavHeaderBytes = 44;
 
-    TrackRipper(CDRipIntf &library, const MessageList &messages, QString appDir);
+    TrackRipper(CDRipIntf &library, const MessageList &messages, QString appDir, RipHost &host);
 
     // Rips track t (from 1, in the order of the disc's table of contents) of drive d (from 0
-    // in the library's list) into tempWavPath(). A code other than Ripped leaves no
-    // "temp.wav" behind unless another rip, still running, owns it (InProgress).
-    uint8_t RipCDTrack(int t, int d, RipHost &host);
+    // in the library's list) into tempWavPath(); returns a Code. A code other than Ripped
+    // leaves no "temp.wav" behind unless another rip, still running, owns it (InProgress).
+    int RipCDTrack(int t, int d) override;
     // The copy itself, over CDDisc as RipCDTrack read it: 0 complete or aborted, 3 the same
     // with at least one chunk that had a read error, 1 failed. Leaves the ripper open.
-    int RipTrackToWav(int t, RipHost &host);
+    int RipTrackToWav(int t);
 
+    QString driveName(int drive) override;
+    bool ripInProgress() const override { return RipInProgress; }
     // The run's abort click: during a rip, asks it to stop after its current chunk and puts
-    // the rip bar to 0. True when a rip was running.
-    bool requestAbort(RipHost &host);
+    // the rip bar to 0; nothing otherwise.
+    void requestAbort() override;
 
     QString tempWavPath() const { return m_appDir + QStringLiteral("temp.wav"); }
     // The header of a PCM WAV file of 16-bit stereo at 44,100 Hz with the given sizes.
@@ -78,4 +82,5 @@ private:
     CDRipIntf &m_library;
     const MessageList &m_messages;
     QString m_appDir;
+    RipHost &m_host;
 };

@@ -369,7 +369,7 @@ bool CheckRun::checkEntry(int i)
         const int code = m_rip->RipCDTrack(track, drive);
         const QString text = QStringLiteral("  ") + msg(41 + qBound(0, code, 11));
         logEvent(text);
-        m_logs.trackRipped(code, text);
+        m_logs.trackRipped(code, msg(41 + qBound(0, code, 11))); // the log indents it
         if (code != 0) {
             if (!AbortReq)
                 m_queue.insertDisplay(0, rebuiltDisplayText(e));

@@ -45,7 +45,7 @@ void CdTestImages::SetUp()
     for (const DiscImage &d : s_images)
         paths << d.cuePath;
     names << QStringLiteral("Test Audio Disc");
-    makeProgramFolder(appDir(), paths, names);
+    installCdLibrary(appDir(), paths, names);
 }
 
 static ::testing::Environment *const cdImages =

@@ -109,7 +109,7 @@ DiscImage makeDiscImage(const QString &folder, const QString &name, const QList<
     return image;
 }
 
-void makeProgramFolder(const QString &folder, const QStringList &images, const QStringList &names)
+void installCdLibrary(const QString &folder, const QStringList &images, const QStringList &names)
 {
     QDir().mkpath(folder);
     const QString lib = folder + QStringLiteral("/CDRip3.dll");

@@ -33,8 +33,8 @@ struct DiscImage
 DiscImage makeDiscImage(const QString &folder, const QString &name, const QList<ImageTrack> &tracks,
                         bool toc = false);
 
-// A program folder for tests: a copy of the built CDRip3.dll and a CDRipper.ini naming the
+// Puts into a program folder a copy of the built CDRip3.dll and a CDRipper.ini naming the
 // images as drives 0, 1, ... (the system's drives left out, so the indexes are fixed).
 // names: the display names (default: none, so the library uses the file names).
-void makeProgramFolder(const QString &folder, const QStringList &images,
-                       const QStringList &names = {});
+void installCdLibrary(const QString &folder, const QStringList &images,
+                      const QStringList &names = {});

@@ -3,7 +3,6 @@
 
 #include "CDRipIntf.h"
 #include "CdTestImages.h"
-#include "CdTrackEntry.h"
 #include "SectorMath.h"
 
 #include <QFile>
@@ -325,7 +324,7 @@ TEST_F(Library, SectorsThatFailToReadMarkTheirChunk)
     const DiscImage img = makeDiscImage(CdTestImages::folder(), QStringLiteral("shrink"),
                                         {{ImageTrack::Audio, 300, QStringLiteral("sine 300")}});
     CDRipIntf own(CdTestImages::folder() + QStringLiteral("/shrinkapp/CDRip3.dll"));
-    makeProgramFolder(CdTestImages::folder() + QStringLiteral("/shrinkapp/"), {img.cuePath});
+    installCdLibrary(CdTestImages::folder() + QStringLiteral("/shrinkapp/"), {img.cuePath});
     own.start();
     ASSERT_TRUE(own.CDRipReady());
     TCDROMParams p{};
@@ -350,36 +349,10 @@ TEST_F(Library, SectorsThatFailToReadMarkTheirChunk)
     EXPECT_EQ(own.CR_CloseRipper(), CR_OK);
 }
 
-TEST(CdTrackEntry, DriveAndTrackFromTheEntry)
-{
-    struct Case
-    {
-        const char *entry;
-        int drive;
-        int track;
-    };
-    const Case cases[] = {
-        {"0:5.cda", 0, 5},           {"1:12.CDA", 1, 12}, {"7:1.cda", 7, 1},
-        {"0:x.cda", 0, 0},           {"0:.cda", 0, 0},    {"0:-3.cda", 0, 0},
-        {"0:99999999999.cda", 0, 0}, {"0:2.x.cda", 0, 2}, // the first "." after the ":" ends the
-                                                          // track
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.entry);
-        const auto e = CdTrackEntry::parse(QString::fromLatin1(c.entry));
-        ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->drive, c.drive);
-        EXPECT_EQ(e->track, c.track);
-    }
-    for (const char *notATrack :
-         {"/music/track01.cda", "x:1.cda", ":1.cda", "-1:1.cda", "/a:b/t.cda"})
-        EXPECT_FALSE(CdTrackEntry::parse(QString::fromLatin1(notATrack)).has_value()) << notATrack;
-}
-
 TEST(CDRipBinding, WithoutSettingsFileOnlyTheSystemDrivesAreListed)
 {
     const QString app = CdTestImages::folder() + QStringLiteral("/plainapp/");
-    makeProgramFolder(app, {});
+    installCdLibrary(app, {});
     ASSERT_TRUE(QFile::remove(app + QStringLiteral("CDRipper.ini")));
     CDRipIntf intf(app + QStringLiteral("CDRip3.dll"));
     intf.start();

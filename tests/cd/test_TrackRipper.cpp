@@ -45,8 +45,8 @@ struct Rip : ::testing::Test
 {
     CDRipIntf intf{CdTestImages::libraryPath()};
     MessageList messages;
-    TrackRipper ripper{intf, messages, CdTestImages::appDir()};
     RecordingHost host;
+    TrackRipper ripper{intf, messages, CdTestImages::appDir(), host};
     std::vector<std::string> calls;
     CDRipIntf::Bindings real;
     void SetUp() override
@@ -118,7 +118,7 @@ TEST_F(Rip, WholeTracksAreTheImagesBytesBehindTheHeader)
                          {ThousandDisc, 1}}) {
         SCOPED_TRACE(testing::Message() << "drive " << c.drive << " track " << c.track);
         host = RecordingHost();
-        ASSERT_EQ(ripper.RipCDTrack(c.track, c.drive, host), TrackRipper::Ripped);
+        ASSERT_EQ(ripper.RipCDTrack(c.track, c.drive), TrackRipper::Ripped);
         const QByteArray audio = CdTestImages::image(c.drive).trackBytes(c.track);
         ASSERT_FALSE(audio.isEmpty());
         const QByteArray wav = readAll(ripper.tempWavPath());
@@ -142,7 +142,7 @@ TEST_F(Rip, CallsTheLibraryInOrder)
 {
     intf.SelectCDROM(AudioDisc);
     calls.clear();
-    ASSERT_EQ(ripper.RipCDTrack(2, MixedDisc, host), TrackRipper::Ripped); // a drive change
+    ASSERT_EQ(ripper.RipCDTrack(2, MixedDisc), TrackRipper::Ripped); // a drive change
     const std::vector<std::string> toc{"CR_IsMediaLoaded", "CR_ReadToc",      "CR_GetNumTocEntries",
                                        "CR_GetTocEntry2",  "CR_GetTocEntry2", "CR_GetTocEntry2",
                                        "CR_GetTocEntry2"};
@@ -157,7 +157,7 @@ TEST_F(Rip, CallsTheLibraryInOrder)
     EXPECT_EQ(calls, expected);
 
     calls.clear(); // the same drive again: no drive change
-    ASSERT_EQ(ripper.RipCDTrack(2, MixedDisc, host), TrackRipper::Ripped);
+    ASSERT_EQ(ripper.RipCDTrack(2, MixedDisc), TrackRipper::Ripped);
     EXPECT_EQ(count("CR_SetActiveCDROM"), 0);
     TCDROMParams p{};
     ASSERT_EQ(intf.CR_GetCDROMParameters(&p), CR_OK);
@@ -169,7 +169,7 @@ TEST_F(Rip, CallsTheLibraryInOrder)
 TEST_F(Rip, AFirstChunkThatFinishesLeavesOnlyTheHeader)
 {
     intf.bindings.CR_RipChunk = &finishAtOnce;
-    ASSERT_EQ(ripper.RipCDTrack(1, AudioDisc, host), TrackRipper::Ripped);
+    ASSERT_EQ(ripper.RipCDTrack(1, AudioDisc), TrackRipper::Ripped);
     EXPECT_EQ(readAll(ripper.tempWavPath()), TrackRipper::wavHeader(36, 0));
     EXPECT_EQ(host.progress, std::vector<int>{0});
 }
@@ -202,14 +202,14 @@ TEST_F(Rip, FailuresBeforeTheCopy)
         if (c.prepare)
             c.prepare(intf);
         calls.clear();
-        EXPECT_EQ(ripper.RipCDTrack(c.track, c.drive, host), c.code);
+        EXPECT_EQ(ripper.RipCDTrack(c.track, c.drive), c.code);
         EXPECT_EQ(count("CR_OpenRipper"), 0);
         EXPECT_FALSE(tempExists());
     }
     CDRipIntf missing(CdTestImages::folder() + QStringLiteral("/none/CDRip3.dll"));
     missing.start();
-    TrackRipper notReady(missing, messages, CdTestImages::appDir());
-    EXPECT_EQ(notReady.RipCDTrack(1, 0, host), TrackRipper::NotReady);
+    TrackRipper notReady(missing, messages, CdTestImages::appDir(), host);
+    EXPECT_EQ(notReady.RipCDTrack(1, 0), TrackRipper::NotReady);
     EXPECT_TRUE(host.events.isEmpty());
 }
 
@@ -239,7 +239,7 @@ TEST_F(Rip, FailedCopiesLogTheirCauseCloseTheRipperAndLeaveNoFile)
         if (c.prepare)
             c.prepare();
         calls.clear();
-        EXPECT_EQ(ripper.RipCDTrack(c.track, c.drive, host), TrackRipper::RipFailed);
+        EXPECT_EQ(ripper.RipCDTrack(c.track, c.drive), TrackRipper::RipFailed);
         EXPECT_EQ(host.events, QStringList{messages.CustomMsg(c.message)});
         EXPECT_EQ(count("CR_CloseRipper"), 1);
         EXPECT_FALSE(QFileInfo(temp).isFile());
@@ -251,7 +251,7 @@ TEST_F(Rip, AFailedCloseIsReportedAndTheFileGoes)
 {
     realClose = intf.bindings.CR_CloseRipper;
     intf.bindings.CR_CloseRipper = &closeButFail;
-    EXPECT_EQ(ripper.RipCDTrack(1, AudioDisc, host), TrackRipper::CloseFailed);
+    EXPECT_EQ(ripper.RipCDTrack(1, AudioDisc), TrackRipper::CloseFailed);
     EXPECT_FALSE(tempExists());
 }
 
@@ -261,20 +261,27 @@ TEST_F(Rip, AnAbortStopsAfterTheCurrentChunk)
     host.onPump = [this](int n) {
         if (n == 1)
             QMetaObject::invokeMethod(
-                qApp, [this] { EXPECT_TRUE(ripper.requestAbort(host)); }, Qt::QueuedConnection);
+                qApp,
+                [this] {
+                    EXPECT_TRUE(ripper.ripInProgress());
+                    ripper.requestAbort();
+                },
+                Qt::QueuedConnection);
     };
-    EXPECT_EQ(ripper.RipCDTrack(1, ThousandDisc, host), TrackRipper::UserAbort);
+    EXPECT_EQ(ripper.RipCDTrack(1, ThousandDisc), TrackRipper::UserAbort);
     EXPECT_EQ(count("CR_RipChunk"), 1);
     EXPECT_EQ(count("CR_CloseRipper"), 1);
     EXPECT_EQ(host.progress.back(), 0);
     EXPECT_TRUE(ripper.RipAbortRequested);
     EXPECT_FALSE(ripper.RipInProgress);
-    EXPECT_FALSE(ripper.requestAbort(host)); // nothing to abort any more
+    host.progress.clear();
+    ripper.requestAbort(); // nothing to abort any more
+    EXPECT_TRUE(host.progress.empty());
     EXPECT_FALSE(tempExists());
 
     // The next rip clears the request.
     host.onPump = {};
-    EXPECT_EQ(ripper.RipCDTrack(1, AudioDisc, host), TrackRipper::Ripped);
+    EXPECT_EQ(ripper.RipCDTrack(1, AudioDisc), TrackRipper::Ripped);
 }
 
 TEST_F(Rip, ASecondRipFromAHandlerIsTurnedAway)
@@ -282,9 +289,9 @@ TEST_F(Rip, ASecondRipFromAHandlerIsTurnedAway)
     uint8_t inner = 255;
     host.onPump = [&](int n) {
         if (n == 1)
-            inner = ripper.RipCDTrack(1, AudioDisc, host);
+            inner = ripper.RipCDTrack(1, AudioDisc);
     };
-    EXPECT_EQ(ripper.RipCDTrack(1, ThousandDisc, host), TrackRipper::Ripped);
+    EXPECT_EQ(ripper.RipCDTrack(1, ThousandDisc), TrackRipper::Ripped);
     EXPECT_EQ(inner, TrackRipper::InProgress);
     EXPECT_EQ(readAll(ripper.tempWavPath()).size(), 1000 * 2352 + 44);
 }
@@ -295,11 +302,12 @@ TEST_F(Rip, ReadErrorsEndTheRipWithTheirCodeAndNoFile)
     QDir().mkpath(dir);
     const DiscImage img = makeDiscImage(dir, QStringLiteral("bad"),
                                         {{ImageTrack::Audio, 1000, QStringLiteral("sine 880")}});
-    makeProgramFolder(dir + QStringLiteral("/app/"), {img.cuePath});
+    installCdLibrary(dir + QStringLiteral("/app/"), {img.cuePath});
     CDRipIntf own(dir + QStringLiteral("/app/CDRip3.dll"));
     own.start();
     ASSERT_TRUE(own.CDRipReady());
-    TrackRipper badRipper(own, messages, dir + QStringLiteral("/app/"));
+    RecordingHost h;
+    TrackRipper badRipper(own, messages, dir + QStringLiteral("/app/"), h);
     TCDROMParams p{};
     ASSERT_EQ(own.CR_GetCDROMParameters(&p), CR_OK);
     p.ReadRetries = 2; // keeps the lost sectors quick
@@ -312,7 +320,7 @@ TEST_F(Rip, ReadErrorsEndTheRipWithTheirCodeAndNoFile)
     for (const Case c : {Case{false}, Case{true}}) {
         SCOPED_TRACE(c.abortAfterError);
         ASSERT_TRUE(QFile::resize(img.binPath, qint64(1000) * 2352));
-        RecordingHost h;
+        h = RecordingHost();
         // The disc goes bad as the copy starts: the sectors from 300 on can't be read.
         int chunkCalls = 0;
         own.callObserver = [&](const char *name) {
@@ -321,9 +329,9 @@ TEST_F(Rip, ReadErrorsEndTheRipWithTheirCodeAndNoFile)
         };
         h.onPump = [&](int n) {
             if (n == 2 && c.abortAfterError)
-                badRipper.requestAbort(h);
+                badRipper.requestAbort();
         };
-        EXPECT_EQ(badRipper.RipCDTrack(1, 0, h), TrackRipper::ReadErrors);
+        EXPECT_EQ(badRipper.RipCDTrack(1, 0), TrackRipper::ReadErrors);
         EXPECT_FALSE(QFile::exists(badRipper.tempWavPath()));
         EXPECT_EQ(h.pumps, c.abortAfterError ? 2 : 6); // 5 chunks, then the finish
         EXPECT_EQ(h.progress.front(), 22);             // the first chunk, 223 of 1000 sectors

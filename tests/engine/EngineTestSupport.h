@@ -3,6 +3,7 @@
 // real decoder bridges, small analyzer scripts, fixtures made with sox and flac, and a
 // RunLogs that records its calls.
 
+#include "CheckRun.h"
 #include "RunLogs.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 // Readable QString values in test failures.
@@ -126,6 +128,40 @@ inline QString makeProgramFolder(const QString &dir, const QByteArray &analyzerB
         writeScript(app + QStringLiteral("Codecs/Analyzer/auCDtect.exe"), analyzerBody);
     return app;
 }
+
+// The window as far as these runs need it: the event log, and a hook at each wait.
+class EventLogHost : public RunHost
+{
+public:
+    QStringList events;
+    int waits = 0;
+    std::function<void(int)> onWait;
+
+    void LogEvent(const QString &text) override { events << text; }
+    void clearEventLog() override { events.clear(); }
+    void setWaitingActive(bool active) override
+    {
+        if (active && onWait)
+            onWait(++waits);
+    }
+    void clearResults() override {}
+    void addResult(const QString &, ItemKind) override {}
+    void setControlsEnabled(bool) override {}
+    void setStartCaption(const QString &) override {}
+    void setStartEnabled(bool) override {}
+    void setStatus(const QString &) override {}
+    void startTimer() override {}
+    void stopTimer() override {}
+    void setProgress(int, int) override {}
+    void setProgressVisible(bool) override {}
+    void setWaitingEnabled(bool) override {}
+    void repaint() override {}
+    void setTrayHint(const QString &) override {}
+    bool inTray() const override { return false; }
+    void showTrayBalloon(const QString &, const QString &, int) override {}
+    bool shutdownTicked() const override { return false; }
+    void showShutdownCountdown() override {}
+};
 
 // Records every RunLogs call as one text line.
 class RecordingLogs : public RunLogs

@@ -23,40 +23,6 @@ using namespace testsupport;
 
 namespace {
 
-// The window as far as these runs need it: the event log, and a hook at each wait.
-class EventLogHost : public RunHost
-{
-public:
-    QStringList events;
-    int waits = 0;
-    std::function<void(int)> onWait;
-
-    void LogEvent(const QString &text) override { events << text; }
-    void clearEventLog() override { events.clear(); }
-    void setWaitingActive(bool active) override
-    {
-        if (active && onWait)
-            onWait(++waits);
-    }
-    void clearResults() override {}
-    void addResult(const QString &, ItemKind) override {}
-    void setControlsEnabled(bool) override {}
-    void setStartCaption(const QString &) override {}
-    void setStartEnabled(bool) override {}
-    void setStatus(const QString &) override {}
-    void startTimer() override {}
-    void stopTimer() override {}
-    void setProgress(int, int) override {}
-    void setProgressVisible(bool) override {}
-    void setWaitingEnabled(bool) override {}
-    void repaint() override {}
-    void setTrayHint(const QString &) override {}
-    bool inTray() const override { return false; }
-    void showTrayBalloon(const QString &, const QString &, int) override {}
-    bool shutdownTicked() const override { return false; }
-    void showShutdownCountdown() override {}
-};
-
 // Verdicts in turn: the second analysis of the program folder's life is MPEG 80%, every
 // other one CDDA 97%.
 const QByteArray SecondIsMpeg =
