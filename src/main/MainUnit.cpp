@@ -79,6 +79,9 @@ QListWidget *listBox(const QString &name, QWidget *parent)
     l->setObjectName(name);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setUniformItemSizes(true);
+    // Log lines and paths are read whole: scroll sideways rather than cut them with "...".
+    l->setTextElideMode(Qt::ElideNone);
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return l;
 }
 
