@@ -3,6 +3,7 @@
 // analyzer on files made with sox and flac.
 #include "CheckRun.h"
 #include "EngineTestSupport.h"
+#include "LocalPath.h"
 #include "MessageList.h"
 #include "Options.h"
 #include "ProgressTexts.h"
@@ -438,6 +439,34 @@ TEST_F(Run, OddEntriesAndLogErrorsStillReachTheFinish)
     EXPECT_TRUE(queue.QueuePaths().isEmpty());
     EXPECT_EQ(logs.calls.last(), S("finished"));
     expectIdle();
+}
+
+TEST_F(Run, NamesThatAreOptionsQuotesOrNotUtf8)
+{
+    // Made through their exact bytes; QTemporaryDir cannot remove such names, so the test does.
+    const QByteArray folder = QFile::encodeName(music("Odd"));
+    QDir().mkpath(music("Odd"));
+    const QString src = dir.filePath(S("s.wav")), srcFlac = dir.filePath(S("s.flac"));
+    makeWav(src, 0.1);
+    makeFlac(src, srcFlac);
+    const QByteArray names[] = {folder + "/-caf\xe9 \"q\".flac", folder + "/it's \xff.wav"};
+    ASSERT_EQ(::link(QFile::encodeName(srcFlac).constData(), names[0].constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(src).constData(), names[1].constData()), 0);
+    const QByteArray flacBefore = readAll(srcFlac);
+    enqueue(music("Odd/"));
+    verdicts({S("CDDA 93%"), S("MPEG 70%")});
+    run->StartBtnClick();
+
+    // Both were found, decoded or read in place, and analysed: the analyzer saw the WAV
+    // entry's own bytes.
+    EXPECT_EQ(host.results.mid(0, 2), (QStringList{S("0:-caf\uFFFD \"q\".flac: CDDA (93%)"),
+                                                   S("1:it's \uFFFD.wav: MPEG (70%)")}));
+    const QByteArray seen = readAll(app + S("Codecs/Analyzer/analysed.txt"));
+    EXPECT_TRUE(seen.contains(names[1] + "\n")) << seen.toStdString();
+    EXPECT_EQ(readAll(srcFlac), flacBefore);
+    expectIdle();
+    for (const QByteArray &n : names)
+        ::unlink(n.constData());
 }
 
 namespace {
