@@ -161,11 +161,15 @@ struct Extractor
 
         const double sr = fmt.sampleRate;
         const double gridTop = (std::min(f.wallHz, std::max(f.cutoffHz, 8000.0)) - 300) / sr;
-        f.gridAac = grid.scan(1024, sineWindow(2048), 5000 / sr, gridTop).contrast;
-        f.gridAacKbd = grid.scan(1024, kbdWindow(2048, 4), 5000 / sr, gridTop).contrast;
+        // From 5 kHz up: lower down, tonal music has deep valleys of its own, and software
+        // synthesisers that work in blocks of 64 samples leave a faint mark on every grid that
+        // is a multiple of 64.
+        const double gridLow = 5000 / sr;
+        f.gridAac = grid.scan(1024, sineWindow(2048), gridLow, gridTop).contrast;
+        f.gridAacKbd = grid.scan(1024, kbdWindow(2048, 4), gridLow, gridTop).contrast;
         // Our filterbank is close to the encoder's but not the same: a zeroed line comes back
-        // at about -46 dB under its neighbours rather than at the noise floor.
-        f.gridMp3 = grid.scanHybrid(5000 / sr, gridTop, 0.005).contrast;
+        // some 46 dB under its neighbours rather than at the noise floor.
+        f.gridMp3 = grid.scanHybrid(gridLow, gridTop, 0.005).contrast;
         return f;
     }
 };

@@ -125,26 +125,16 @@ double GridScan::hybridShare(std::size_t offset, int segmentCount, int granulesE
     return cand > 0 ? double(zeros) / double(cand) : 0.0;
 }
 
-GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double relative)
+GridResult GridScan::confirm(std::vector<std::pair<double, std::size_t>> coarse,
+                             const std::function<double(std::size_t, std::int64_t *)> &share)
 {
     GridResult result;
-    if (filledSegments() < segments / 2)
-        return result;
-    m_bandCache.assign(m_data.size(), std::vector<std::vector<float>>(32));
-    m_reversed.assign(m_data.size(), {});
-    const std::size_t n = HybridFilterbank::granule;
-    const auto kLo = std::max(neighbourhood, std::size_t(loFraction * 2.0 * double(n)));
-    const auto kHi = std::min(n - neighbourhood, std::size_t(hiFraction * 2.0 * double(n)));
-    if (kHi <= kLo + 16)
-        return result;
-    std::vector<std::pair<double, std::size_t>> coarse(n);
-    for (std::size_t o = 0; o < n; ++o)
-        coarse[o] = {hybridShare(o, coarseStretches, 3, kLo, kHi, relative, nullptr), o};
+    const std::size_t n = coarse.size();
     std::partial_sort(coarse.begin(), coarse.begin() + 4, coarse.end(), std::greater<>());
     double best = -1;
     for (int i = 0; i < 4; ++i) {
         std::int64_t cand = 0;
-        const double z = hybridShare(coarse[std::size_t(i)].second, segments, 8, kLo, kHi, relative, &cand);
+        const double z = share(coarse[std::size_t(i)].second, &cand);
         if (z > best) {
             best = z;
             result.offset = int(coarse[std::size_t(i)].second);
@@ -152,15 +142,34 @@ GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double rel
         }
     }
     std::vector<double> reference;
-    for (int i = 0; i < 12; ++i) {
-        const std::size_t o = (std::size_t(result.offset) + n / 8 + std::size_t(i) * (3 * n / 4) / 12) % n;
-        reference.push_back(hybridShare(o, segments, 8, kLo, kHi, relative, nullptr));
-    }
+    for (int i = 0; i < 12; ++i)
+        reference.push_back(share((std::size_t(result.offset) + n / 8 + std::size_t(i) * (3 * n / 4) / 12) % n, nullptr));
     std::nth_element(reference.begin(), reference.begin() + 6, reference.end());
     result.bestShare = best;
     result.referenceShare = reference[6];
     if (result.candidates >= 500)
         result.contrast = std::log10((result.bestShare + 0.002) / (result.referenceShare + 0.002));
+    return result;
+}
+
+GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double relative)
+{
+    if (filledSegments() < segments / 2)
+        return {};
+    const std::size_t n = HybridFilterbank::granule;
+    const auto kLo = std::max(neighbourhood, std::size_t(loFraction * 2.0 * double(n)));
+    const auto kHi = std::min(n - neighbourhood, std::size_t(hiFraction * 2.0 * double(n)));
+    if (kHi <= kLo + 16)
+        return {};
+    m_bandCache.assign(m_data.size(), std::vector<std::vector<float>>(32));
+    m_reversed.assign(m_data.size(), {});
+    // Every offset (32 polyphase phases by 18 granule steps) on a few stretches.
+    std::vector<std::pair<double, std::size_t>> coarse(n);
+    for (std::size_t o = 0; o < n; ++o)
+        coarse[o] = {hybridShare(o, coarseStretches, 3, kLo, kHi, relative, nullptr), o};
+    const GridResult result = confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
+        return hybridShare(o, segments, 8, kLo, kHi, relative, cand);
+    });
     m_bandCache.clear();
     m_reversed.clear();
     return result;
@@ -168,44 +177,21 @@ GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double rel
 
 GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, double loFraction, double hiFraction)
 {
-    GridResult result;
     if (filledSegments() < segments / 2 || n > maxGrid)
-        return result;
+        return {};
     Mdct mdct(n, window);
     m_coef.assign(n, 0.0f);
     const auto kLo = std::max(neighbourhood, std::size_t(loFraction * 2.0 * double(n)));
     const auto kHi = std::min(n - neighbourhood, std::size_t(hiFraction * 2.0 * double(n)));
     if (kHi <= kLo + 16)
-        return result;
-
+        return {};
     // Every offset on a few stretches.
     std::vector<std::pair<double, std::size_t>> coarse(n);
     for (std::size_t o = 0; o < n; ++o)
         coarse[o] = {zeroShare(mdct, o, 8, 2, kLo, kHi, nullptr), o};
-    std::partial_sort(coarse.begin(), coarse.begin() + 4, coarse.end(), std::greater<>());
-
-    // The best few on all stretches, against offsets spread away from the best.
-    double best = -1;
-    for (int i = 0; i < 4; ++i) {
-        std::int64_t cand = 0;
-        const double z = zeroShare(mdct, coarse[std::size_t(i)].second, segments, framesPerSegment, kLo, kHi, &cand);
-        if (z > best) {
-            best = z;
-            result.offset = int(coarse[std::size_t(i)].second);
-            result.candidates = cand;
-        }
-    }
-    std::vector<double> reference;
-    for (int i = 0; i < 12; ++i) {
-        const std::size_t o = (std::size_t(result.offset) + n / 8 + std::size_t(i) * (3 * n / 4) / 12) % n;
-        reference.push_back(zeroShare(mdct, o, segments, framesPerSegment, kLo, kHi, nullptr));
-    }
-    std::nth_element(reference.begin(), reference.begin() + 6, reference.end());
-    result.bestShare = best;
-    result.referenceShare = reference[6];
-    if (result.candidates >= 500)
-        result.contrast = std::log10((result.bestShare + 0.002) / (result.referenceShare + 0.002));
-    return result;
+    return confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
+        return zeroShare(mdct, o, segments, framesPerSegment, kLo, kHi, cand);
+    });
 }
 
 } // namespace km::analyzer

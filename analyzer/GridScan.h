@@ -10,6 +10,7 @@
 #include "Transforms.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,10 @@ private:
     double zeroShare(Mdct &mdct, std::size_t offset, int segmentCount, int framesEach, std::size_t kLo,
                      std::size_t kHi, std::int64_t *candidates);
 
+    // Confirms the best offsets of a coarse search on all stretches and sets them against
+    // offsets far from the best. `share(offset, candidates)` measures one offset on all of them.
+    GridResult confirm(std::vector<std::pair<double, std::size_t>> coarse,
+                       const std::function<double(std::size_t, std::int64_t *)> &share);
     double hybridShare(std::size_t offset, int segmentCount, int granulesEach, std::size_t kLo, std::size_t kHi,
                        double relative, std::int64_t *candidates);
     // Counts near-zero lines among loud neighbours in one block of coefficients.

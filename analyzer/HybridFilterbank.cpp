@@ -1,5 +1,7 @@
 #include "HybridFilterbank.h"
 
+#include "Transforms.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -8,19 +10,11 @@ namespace km::analyzer {
 namespace {
 constexpr double pi = std::numbers::pi;
 
-double besselI0(double x)
-{
-    double sum = 1, term = 1;
-    for (int k = 1; k < 60; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 std::vector<double> prototype(double fc)
 {
-    const double beta = 9.0;
+    // Chosen, with the cutoff below, as the pair under which lame's decodes show the most
+    // exactly zeroed lines at their own grid.
+    const double beta = 11.0;
     std::vector<double> h(HybridFilterbank::taps);
     for (std::size_t n = 0; n < h.size(); ++n) {
         const double t = double(n) - 256.0;

@@ -8,6 +8,7 @@ namespace km::analyzer {
 
 namespace {
 constexpr double pi = std::numbers::pi;
+} // namespace
 
 double besselI0(double x)
 {
@@ -20,7 +21,6 @@ double besselI0(double x)
     }
     return sum;
 }
-} // namespace
 
 std::vector<float> blackmanHarris(std::size_t n)
 {

@@ -8,6 +8,9 @@
 
 namespace km::analyzer {
 
+// The modified Bessel function of the first kind, order 0 (for Kaiser windows).
+double besselI0(double x);
+
 // Window shapes.
 std::vector<float> blackmanHarris(std::size_t n);
 std::vector<float> hann(std::size_t n);
