@@ -16,6 +16,8 @@ void TAPEThr::Execute(const std::shared_ptr<DecodeHandshake> &hs)
                       [&hs](const std::shared_ptr<ConsoleProcess> &process) {
                           std::lock_guard lock(hs->processMutex);
                           hs->process = process;
+                          if (hs->terminateGrace >= 0)
+                              process->terminate(hs->terminateGrace);
                       });
     } catch (const ConsoleAppError &e) {
         hs->StartError = e.message();
@@ -90,13 +92,11 @@ void ProgramWait::run(const QString &program, const QStringList &arguments, quin
 
 bool ProgramWait::terminateProgram(int graceMs)
 {
-    std::shared_ptr<ConsoleProcess> process;
-    {
-        std::lock_guard lock(m_hs->processMutex);
-        process = m_hs->process;
-    }
-    if (!process || process->hasEnded())
+    if (m_hs->DecodeDone.load(std::memory_order_acquire))
         return false;
-    process->terminate(graceMs);
+    std::lock_guard lock(m_hs->processMutex);
+    m_hs->terminateGrace = graceMs;
+    if (m_hs->process)
+        m_hs->process->terminate(graceMs);
     return true;
 }

@@ -31,9 +31,11 @@ struct DecodeHandshake
     QString StartError;
     quint8 OpPriority = 4;
 
-    // The running program, for ending exactly it on an abort.
+    // The running program, for ending exactly it on an abort; an abort that comes before
+    // the program has started ends it as soon as it has.
     std::mutex processMutex;
     std::shared_ptr<ConsoleProcess> process;
+    int terminateGrace = -1; // >= 0: ending was requested
 
     // Main thread only: the nested loop of the wait in progress.
     QEventLoop *loop = nullptr;
@@ -76,7 +78,8 @@ public:
     void run(const QString &program, const QStringList &arguments, quint8 priority);
 
     // Ends the program now running, this process alone: SIGTERM, then SIGKILL after
-    // graceMs. False when no program is running (or it has not started yet).
+    // graceMs; a program still starting is ended once it has started. False when no
+    // program is running.
     bool terminateProgram(int graceMs = 2000);
 
 private:

@@ -340,6 +340,15 @@ TEST_F(RunWait, TerminateEndsExactlyTheRunningProgram)
     EXPECT_TRUE(terminated);
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_FALSE(wait.terminateProgram()); // nothing runs any more
+
+    // An abort that comes before the program has even started still ends it.
+    wait.onWait = [&](bool on) {
+        if (on)
+            wait.terminateProgram(500);
+    };
+    t.restart();
+    wait.run(path("hang.exe"), {}, 4);
+    EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(other.state(), QProcess::Running);
     other.kill();
     other.waitForFinished();
