@@ -1,6 +1,7 @@
 #include "AppStart.h"
 
 #include "AppWindows.h"
+#include "CDRipIntf.h"
 #include "InstanceBlock.h"
 
 #include <QMessageBox>
@@ -23,6 +24,11 @@ int runProgram(QApplication &app, const QStringList &arguments,
         return 1;
     }
 
+    // The CD library is loaded before any window exists and freed after the last one.
+    CDRipIntf cdRip(QCoreApplication::applicationDirPath() + u'/' +
+                    QString::fromLatin1(CDRipIntf::LibraryFileName));
+    cdRip.start();
+
     TMainFrm::Startup startup;
     startup.arguments = arguments;
     AppWindows windows = createWindows(startup);
@@ -33,6 +39,7 @@ int runProgram(QApplication &app, const QStringList &arguments,
         instance.ReleaseInstance();
         return 0;
     }
+    MainFrm.setCDRip(&cdRip);
     MainFrm.setInstanceBlock(&instance);
     QObject::connect(&instance, &InstanceBlock::bringForwardRequested, &MainFrm,
                      &TMainFrm::bringToFront);

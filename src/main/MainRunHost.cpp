@@ -5,6 +5,7 @@
 #include "LocalPath.h"
 #include "MainComponents.h"
 #include "MainUnit.h"
+#include "TrackRipper.h"
 #include "ShutdownUnit.h"
 
 #include <QCheckBox>
@@ -22,8 +23,6 @@ void TMainFrm::buildRun()
     m_runHost = std::make_unique<MainRunHost>(*this);
     m_checkRun = std::make_unique<CheckRun>(*m_runHost, options, queue, CustomMessages,
                                             runLogs(), AppDir, VersionText);
-    // The CD track branch attaches its ripper here (setTrackRip); until then CD track
-    // entries end as extraction failures.
     setRunControl(m_checkRun.get());
     SumList->setUniformItemSizes(true); // adding a line costs the same however long the list
     connect(StartBtn, &QPushButton::clicked, this, &TMainFrm::StartBtnClick);
@@ -31,6 +30,14 @@ void TMainFrm::buildRun()
         TimerLabel->setText(m_checkRun->Timer1Timer());
         TimerLabel->repaint();
     });
+}
+
+void TMainFrm::setCDRip(CDRipIntf *cdRip)
+{
+    m_cdRip = cdRip;
+    m_trackRipper = cdRip ? std::make_unique<TrackRipper>(*cdRip, CustomMessages, AppDir, *m_runHost)
+                          : nullptr;
+    m_checkRun->setTrackRip(m_trackRipper.get());
 }
 
 void TMainFrm::StartBtnClick()
@@ -45,6 +52,12 @@ void TMainFrm::StartBtnClick()
 void MainRunHost::LogEvent(const QString &text)
 {
     m_w.LogEvent(LocalPath::display(text));
+}
+
+void MainRunHost::setRipProgress(int percent)
+{
+    m_w.GPB->setValue(percent);
+    m_w.GPB->repaint();
 }
 
 void MainRunHost::clearEventLog()

@@ -1,16 +1,19 @@
 #pragma once
-// The main window's side of the check run: RunHost over the window's components.
+// The main window's side of the check run: RunHost over the window's components, and
+// RipHost for the rip of a CD track (the event log, the rip bar GPB).
 
 #include "CheckRun.h"
+#include "TrackRipper.h"
 
 class TMainFrm;
 
-class MainRunHost : public RunHost
+class MainRunHost : public RunHost, public RipHost
 {
 public:
     explicit MainRunHost(TMainFrm &window) : m_w(window) {}
 
-    void LogEvent(const QString &text) override;
+    void LogEvent(const QString &text) override; // both hosts' event log
+    void setRipProgress(int percent) override;
     void clearEventLog() override;
     void clearResults() override;
     void addResult(const QString &text, ItemKind kind) override;

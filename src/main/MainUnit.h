@@ -36,7 +36,9 @@ class QTimer;
 class RunControl;
 
 class RunLogWriter;
+class CDRipIntf;
 class CheckRun;
+class TrackRipper;
 class MainRunHost;
 class RunLogs;
 class TDiskCaps;
@@ -91,6 +93,11 @@ public:
     void setInstanceBlock(InstanceBlock *block) { m_instance = block; }
     // The check run, asked when the window is closed; null while none is attached.
     void setRunControl(RunControl *run) { m_run = run; }
+    // The CD library, loaded before any window exists and alive as long as the window:
+    // the run's CD track branch rips through it. Without it CD track entries end as
+    // extraction failures.
+    void setCDRip(CDRipIntf *cdRip);
+    CDRipIntf *cdRip() const { return m_cdRip; }
 
     // Restores the window when it is minimised or hidden and brings it to the front.
     void bringToFront();
@@ -246,5 +253,7 @@ private:
     std::unique_ptr<RunLogWriter> m_runLogs;
     std::unique_ptr<MainRunHost> m_runHost;
     std::unique_ptr<CheckRun> m_checkRun;
+    CDRipIntf *m_cdRip = nullptr;
+    std::unique_ptr<TrackRipper> m_trackRipper; // the run's CD track branch
     QString m_lastActivateError;
 };
