@@ -1,22 +1,14 @@
 #include "Browser.h"
 
 #include <QProcess>
-#include <QUrl>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
-Browser &Browser::desktop()
-{
-    static Browser handler;
-    return handler;
-}
+namespace Browser {
 
-bool Browser::isOpenable(const QString &address)
+bool isOpenable(const QUrl &url)
 {
-    const QString text = address.trimmed();
-    if (text != address || text.isEmpty())
-        return false;
-    const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
@@ -25,20 +17,22 @@ bool Browser::isOpenable(const QString &address)
     return (scheme == "http"_L1 || scheme == "https"_L1) && !url.host().isEmpty();
 }
 
-bool Browser::open(const QString &address)
+bool open(const QUrl &url)
 {
-    if (!isOpenable(address))
+    if (!isOpenable(url))
         return false;
-    return startDetached(u"xdg-open"_s, {address});
-}
-
-bool Browser::startDetached(const QString &program, const QStringList &args)
-{
+    const QString handler = QStandardPaths::findExecutable(u"xdg-open"_s);
+    if (handler.isEmpty())
+        return false;
+    // The encoded form begins with its scheme, never with "-": the handler cannot take it
+    // for an option.
     QProcess process;
-    process.setProgram(program);
-    process.setArguments(args);
+    process.setProgram(handler);
+    process.setArguments({url.toString(QUrl::FullyEncoded)});
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     return process.startDetached();
 }
+
+} // namespace Browser

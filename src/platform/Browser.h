@@ -1,28 +1,20 @@
 #pragma once
-// Opens a web address or a mail address with the desktop's handler (xdg-open), the way the
-// shell opens a link. The address is one argument of the handler, never part of a command
-// line, and only web and mail addresses are handed on: an address from a language file or
-// a downloaded file cannot name a local program or an option of the handler.
+// Opens a web or mail address with the desktop's handler (xdg-open), the way the shell
+// opens a link. The address is the handler's one argument, never part of a command line.
 
 #include <QString>
-#include <QStringList>
+#include <QUrl>
 
-class Browser
-{
-public:
-    virtual ~Browser() = default;
+namespace Browser {
 
-    // The desktop's handler; tests hand their own Browser to the part that opens links.
-    static Browser &desktop();
+// Only "http:", "https:" (with a host) and "mailto:" (with an address) are ever handed on:
+// an address from a language file or a downloaded file can never make the handler open a
+// local file or start another program.
+bool isOpenable(const QUrl &url);
 
-    // True for an "http:", "https:" or "mailto:" address with something after the scheme.
-    static bool isOpenable(const QString &address);
+// Starts the handler (xdg-open, found on PATH) with the address in its encoded form as its
+// one argument and returns at once. False when the address is not openable or no handler
+// can be started; true says only that the handler was started.
+bool open(const QUrl &url);
 
-    // Hands address to the handler. False when it is not openable or the handler could not
-    // be started.
-    bool open(const QString &address);
-
-protected:
-    // Starts program with args, detached; false when it could not be started.
-    virtual bool startDetached(const QString &program, const QStringList &args);
-};
+} // namespace Browser

@@ -4,9 +4,10 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QUrl>
 
 TjanWebLabel::TjanWebLabel(const QString &name, QWidget *parent)
-    : QLabel(parent), m_browser(&Browser::desktop())
+    : QLabel(parent), m_open(&Browser::open)
 {
     setObjectName(name);
     setTextFormat(Qt::PlainText);
@@ -19,7 +20,7 @@ void TjanWebLabel::mouseReleaseEvent(QMouseEvent *event)
     if (!isEnabled() || event->button() != Qt::LeftButton ||
         !rect().contains(event->position().toPoint()))
         return;
-    Q_EMIT linkOpened(m_browser->open(m_target));
+    Q_EMIT linkOpened(m_open(QUrl(m_target)));
 }
 
 void TjanWebLabel::changeEvent(QEvent *event)

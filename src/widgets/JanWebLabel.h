@@ -5,7 +5,9 @@
 
 #include <QLabel>
 
-class Browser;
+#include <functional>
+
+class QUrl;
 
 class TjanWebLabel : public QLabel
 {
@@ -18,12 +20,12 @@ public:
     QString UrlOrEmail() const { return m_target; }
     void setUrlOrEmail(const QString &target) { m_target = target; }
 
-    // The handler that opens the target; Browser::desktop() unless a test sets another.
-    void setBrowser(Browser *browser) { m_browser = browser; }
+    // What opens the target; Browser::open unless a test sets another.
+    using Opener = std::function<bool(const QUrl &target)>;
+    void setOpener(Opener open) { m_open = std::move(open); }
 
 Q_SIGNALS:
-    // Raised after a click handed the target to the browser; opened tells whether the
-    // handler could be started.
+    // Raised after a click handed the target on; opened tells whether it could be opened.
     void linkOpened(bool opened);
 
 protected:
@@ -34,5 +36,5 @@ private:
     void updateLook();
 
     QString m_target;
-    Browser *m_browser;
+    Opener m_open;
 };

@@ -1,12 +1,15 @@
-// The desktop entry that stands for the Send To shortcut, and the browser hand-over.
+// The desktop entry that stands for the Send To shortcut, and the hand-over of links to the
+// desktop's handler.
 #include "Browser.h"
 #include "SendTo.h"
 #include "TestHelpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -21,23 +24,6 @@ QString entryLine(const QByteArray &text, const QString &key)
     }
     return {};
 }
-
-class RecordingBrowser : public Browser
-{
-public:
-    QString program;
-    QStringList args;
-    int starts = 0;
-
-protected:
-    bool startDetached(const QString &p, const QStringList &a) override
-    {
-        program = p;
-        args = a;
-        ++starts;
-        return true;
-    }
-};
 
 } // namespace
 
@@ -122,32 +108,72 @@ TEST(SendTo, DefaultFolderFollowsXdgDataHome)
     qputenv("XDG_DATA_HOME", old);
 }
 
-TEST(Browser, HandsWebAndMailAddressesToTheHandlerAsOneArgument)
+TEST(Browser, OnlyWebAndMailAddressesAreOpenable)
 {
-    RecordingBrowser b;
-    ASSERT_TRUE(b.open(u"mailto:orlund@kestrelmarch.invalid"_s));
-    EXPECT_EQ(b.program, u"xdg-open"_s);
-    EXPECT_EQ(b.args, QStringList{u"mailto:orlund@kestrelmarch.invalid"_s});
-    ASSERT_TRUE(b.open(u"https://example.org/a%20b?x=1;y"_s));
-    EXPECT_EQ(b.args, QStringList{u"https://example.org/a%20b?x=1;y"_s});
-
-    // Nothing that the handler could take for an option, a local file or a program.
-    const QString refused[] = {
-        u"--help"_s,
-        u"-x mailto:a@b"_s,
-        u"file:///etc/passwd"_s,
-        u"/usr/bin/xterm"_s,
-        u"javascript:alert(1)"_s,
-        u" mailto:a@b.c"_s,
-        u"mailto:"_s,
-        u"http://"_s,
-        u""_s,
-        u"Unknown"_s,
-        u"smb://host/share"_s,
-        u"https://example.org/a b"_s,
+    const std::pair<const char *, bool> cases[] = {
+        {"mailto:orlund@kestrelmarch.invalid", true},
+        {"mailto:orlund@kestrelmarch.invalid?subject=Kestrelmarch", true},
+        {"https://kestrelmarch.invalid/beta/Kestrelmarch_2.0.0.460.zip", true},
+        {"HTTP://kestrelmarch.invalid", true},
+        {"--help", false},
+        {"-x mailto:a@b", false},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"smb://host/share", false},
+        {"mailto:", false},
+        {"http://", false},
+        {"Unknown", false}, // what a language file without an address gives
+        {"", false},
     };
-    const int before = b.starts;
-    for (const QString &address : refused)
-        EXPECT_FALSE(b.open(address)) << address.toStdString();
-    EXPECT_EQ(b.starts, before);
+    for (const auto &[url, openable] : cases)
+        EXPECT_EQ(Browser::isOpenable(QUrl(QString::fromLatin1(url))), openable) << url;
+}
+
+// An xdg-open of ours first on PATH, which writes its arguments one a line.
+class BrowserHandler : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    const QByteArray savedPath = qgetenv("PATH");
+
+    void TearDown() override { qputenv("PATH", savedPath); }
+
+    QString installHandler()
+    {
+        const QByteArray record = dir.filePath(u"args.txt"_s).toUtf8();
+        const QString script = dir.filePath(u"xdg-open"_s);
+        writeAll(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record + ".part\"\n" +
+                             "/bin/mv \"" + record + ".part\" \"" + record + "\"\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir.path().toUtf8());
+        return QString::fromUtf8(record);
+    }
+
+    static QByteArray waitFor(const QString &path)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(path) && t.elapsed() < 5000)
+            QThread::msleep(10);
+        return readAll(path);
+    }
+};
+
+TEST_F(BrowserHandler, TheEncodedAddressIsTheHandlersOneArgument)
+{
+    const QString record = installHandler();
+    ASSERT_TRUE(Browser::open(QUrl(u"https://kestrelmarch.invalid/a b?x=1;rm -rf ~"_s)));
+    EXPECT_EQ(waitFor(record), "https://kestrelmarch.invalid/a%20b?x=1;rm%20-rf%20~\n");
+}
+
+TEST_F(BrowserHandler, NoHandlerOrAnAddressThatIsNoLinkOpensNothing)
+{
+    qputenv("PATH", dir.path().toUtf8()); // an empty folder: no xdg-open
+    EXPECT_FALSE(Browser::open(QUrl(u"mailto:orlund@kestrelmarch.invalid"_s)));
+    const QString record = installHandler();
+    EXPECT_FALSE(Browser::open(QUrl(u"file:///etc/passwd"_s)));
+    EXPECT_FALSE(Browser::open(QUrl(u"--help"_s)));
+    QThread::msleep(100);
+    EXPECT_FALSE(QFile::exists(record));
 }

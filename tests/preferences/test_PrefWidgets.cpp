@@ -1,31 +1,14 @@
 // The priority slider and the link label.
-#include "Browser.h"
 #include "JanWebLabel.h"
 #include "XiTrackBar.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-class RecordingBrowser : public Browser
-{
-public:
-    QStringList opened;
-
-protected:
-    bool startDetached(const QString &, const QStringList &args) override
-    {
-        opened += args;
-        return true;
-    }
-};
-
-} // namespace
 
 TEST(XiTrackBar, SettingThePositionClampsAndAlwaysRaisesChange)
 {
@@ -52,9 +35,12 @@ TEST(XiTrackBar, SettingThePositionClampsAndAlwaysRaisesChange)
 
 TEST(JanWebLabel, AClickOpensTheTargetOnlyWhileEnabled)
 {
-    RecordingBrowser browser;
+    QList<QUrl> opened;
     TjanWebLabel link(u"EmailInfoLabel"_s);
-    link.setBrowser(&browser);
+    link.setOpener([&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
     link.setText(u"someone@example.org"_s);
     link.setUrlOrEmail(u"mailto:someone@example.org"_s);
     link.resize(160, 20);
@@ -62,21 +48,17 @@ TEST(JanWebLabel, AClickOpensTheTargetOnlyWhileEnabled)
     EXPECT_TRUE(link.font().underline());
     EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
 
-    QSignalSpy opened(&link, &TjanWebLabel::linkOpened);
+    QSignalSpy reported(&link, &TjanWebLabel::linkOpened);
     QTest::mouseClick(&link, Qt::LeftButton);
-    EXPECT_EQ(browser.opened, QStringList{u"mailto:someone@example.org"_s});
-    ASSERT_EQ(opened.count(), 1);
-    EXPECT_TRUE(opened.first().first().toBool());
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(u"mailto:someone@example.org"_s)});
+    ASSERT_EQ(reported.count(), 1);
+    EXPECT_TRUE(reported.first().first().toBool());
 
-    // Disabled: plain text, no click; a target that is no address opens nothing.
+    // Disabled: plain text, and a click opens nothing.
     link.setEnabled(false);
     EXPECT_FALSE(link.font().underline());
+    EXPECT_EQ(link.cursor().shape(), Qt::ArrowCursor);
     QTest::mouseClick(&link, Qt::LeftButton);
-    EXPECT_EQ(browser.opened.size(), 1);
-    link.setEnabled(true);
-    link.setUrlOrEmail(u"--help"_s);
-    QTest::mouseClick(&link, Qt::LeftButton);
-    EXPECT_EQ(browser.opened.size(), 1);
-    ASSERT_EQ(opened.count(), 2);
-    EXPECT_FALSE(opened.last().first().toBool());
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(reported.count(), 1);
 }
