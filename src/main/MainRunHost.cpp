@@ -4,6 +4,7 @@
 
 #include "LocalPath.h"
 #include "MainComponents.h"
+#include "MainQueue.h"
 #include "MainUnit.h"
 #include "TrackRipper.h"
 #include "ShutdownUnit.h"
@@ -18,13 +19,34 @@
 
 using namespace Qt::StringLiterals;
 
+WidestLineDelegate::WidestLineDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QSize WidestLineDelegate::sizeHint(const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setWidth(qMax(size.width(), m_width));
+    return size;
+}
+
+bool WidestLineDelegate::widen(int width)
+{
+    if (width <= m_width)
+        return false;
+    m_width = width;
+    return true;
+}
+
 void TMainFrm::buildRun()
 {
     m_runHost = std::make_unique<MainRunHost>(*this);
     m_checkRun = std::make_unique<CheckRun>(*m_runHost, options, queue, CustomMessages,
                                             runLogs(), AppDir, VersionText);
     setRunControl(m_checkRun.get());
-    SumList->setUniformItemSizes(true); // adding a line costs the same however long the list
+    // Adding a line costs the same however long the list: every line takes the size of the
+    // widest so far, so the list scrolls sideways far enough for its longest line.
+    SumList->setUniformItemSizes(true);
+    SumList->setItemDelegate(new WidestLineDelegate(SumList));
     connect(StartBtn, &QPushButton::clicked, this, &TMainFrm::StartBtnClick);
     connect(Timer1, &QTimer::timeout, this, [this] {
         TimerLabel->setText(m_checkRun->Timer1Timer());
@@ -68,6 +90,8 @@ void MainRunHost::clearEventLog()
 void MainRunHost::clearResults()
 {
     m_w.SumList->clear();
+    if (auto *widest = qobject_cast<WidestLineDelegate *>(m_w.SumList->itemDelegate()))
+        widest->reset();
 }
 
 void MainRunHost::addResult(const QString &text, ItemKind kind)
@@ -78,6 +102,11 @@ void MainRunHost::addResult(const QString &text, ItemKind kind)
         item->setBackground(QColor(QRgb(rgb)));
     item->setData(Qt::UserRole, int(kind)); // the line's ItemKind
     m_w.SumList->addItem(item);
+    if (auto *widest = qobject_cast<WidestLineDelegate *>(m_w.SumList->itemDelegate())) {
+        const int width = m_w.SumList->fontMetrics().horizontalAdvance(text) + 12;
+        if (widest->widen(width))
+            m_w.SumList->doItemsLayout(); // rare: only when a line is the widest so far
+    }
 }
 
 void MainRunHost::setControlsEnabled(bool enabled)
@@ -91,7 +120,9 @@ void MainRunHost::setControlsEnabled(bool enabled)
         button->setEnabled(enabled);
     if (enabled)
         m_w.StartBtn->setEnabled(true);
-    m_w.setAcceptDrops(enabled); // DropFiles
+    m_w.setAcceptDrops(enabled); // DropFiles: the window takes no drags during a run
+    if (m_w.DropFiles)
+        m_w.DropFiles->setActive(enabled);
 }
 
 void MainRunHost::setStartCaption(const QString &caption)

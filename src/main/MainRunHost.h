@@ -5,7 +5,25 @@
 #include "CheckRun.h"
 #include "TrackRipper.h"
 
+#include <QStyledItemDelegate>
+
 class TMainFrm;
+
+// With uniform item sizes a list takes every line's size from its first line; this delegate
+// gives every line the width of the widest line added so far instead.
+class WidestLineDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit WidestLineDelegate(QObject *parent);
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool widen(int width); // true when width is wider than every line so far
+    void reset() { m_width = 0; }
+
+private:
+    int m_width = 0;
+};
 
 class MainRunHost : public RunHost, public RipHost
 {

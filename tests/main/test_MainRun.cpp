@@ -4,6 +4,7 @@
 
 #include "AboutUnit.h"
 #include "MainComponents.h"
+#include "MainRunHost.h"
 #include "MainUnit.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -109,4 +111,22 @@ TEST_F(MainRun, SecondClickAbortsAndAboutHoldsTheRun)
     EXPECT_TRUE(w->StartBtn->isEnabled());
     EXPECT_EQ(w->queue.QueuePaths(), QStringList{song});
     EXPECT_EQ(w->queue.QueueList(), QStringList{u"song.wav"_s});
+}
+
+TEST_F(MainRun, ResultsListScrollsFarEnoughForItsWidestLine)
+{
+    auto w = window("");
+    MainRunHost host(*w);
+    w->resize(600, 460);
+    w->show();
+    host.addResult(u"a.wav: CDDA (97%)"_s, ItemKind::CDDA);
+    host.addResult(u"Summary ("_s + QString(120, u'x') + u"): 66.67%"_s, ItemKind::AlbumHeader);
+    QCoreApplication::processEvents();
+    const int needed = w->SumList->fontMetrics().horizontalAdvance(w->SumList->item(1)->text());
+    EXPECT_GE(w->SumList->horizontalScrollBar()->maximum() + w->SumList->viewport()->width(),
+              needed);
+    host.clearResults();
+    host.addResult(u"b.wav: MPEG (80%)"_s, ItemKind::MPEG);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->SumList->horizontalScrollBar()->maximum(), 0); // a cleared list starts narrow
 }
