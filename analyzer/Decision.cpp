@@ -38,8 +38,8 @@ std::vector<ModelInput> inputsOf(const Features &f)
 
 // Logistic model over the inputs, fitted by analyzer/eval/fit_model.py on the calibration
 // corpus (see analyzer/README.md for the fit and its figures).
-constexpr double intercept = 17.0908;
-constexpr double weights[] = {1.0098, 0.4116, -0.9042, 2.2547, 9.3003, -1.3195, 4.4723, 7.5633};
+constexpr double intercept = 1.1669;
+constexpr double weights[] = {2.7762, 0.1672, -1.1578, 1.3604, 2.5144, 0.2561, 1.8533, 3.2643};
 
 // An MPEG verdict needs at least this probability; below it the track is reported as CDDA.
 // Set well above 0.5 because a false MPEG verdict costs the user a good file.

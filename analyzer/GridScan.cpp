@@ -10,7 +10,6 @@ namespace {
 // standard deviations), and is near zero when it is below `zeroLimit` of them.
 constexpr double neighbourLimit = 8.0, zeroLimit = 1.5;
 constexpr std::size_t neighbourhood = 8;
-constexpr int coarseStretches = 4;
 } // namespace
 
 GridScan::GridScan(std::int64_t totalFrames, double noiseStd) : m_noiseStd(noiseStd)
@@ -20,8 +19,11 @@ GridScan::GridScan(std::int64_t totalFrames, double noiseStd) : m_noiseStd(noise
     const std::int64_t usable = totalFrames - 2 * margin - std::int64_t(segmentLength);
     if (usable <= 0)
         return;
+    // Every stretch starts on a multiple of both grids (576 and 1024 divide 9216), so one
+    // offset means the same grid position in all of them.
+    constexpr std::int64_t commonGrid = 9216;
     for (int s = 0; s < segments; ++s)
-        m_starts.push_back(margin + usable * (2 * s + 1) / (2 * segments));
+        m_starts.push_back((margin + usable * (2 * s + 1) / (2 * segments)) / commonGrid * commonGrid);
     m_data.assign(m_starts.size(), std::vector<float>(segmentLength, 0.0f));
     m_filled.assign(m_starts.size(), 0);
 }
@@ -45,13 +47,13 @@ int GridScan::filledSegments() const
     return int(std::count(m_filled.begin(), m_filled.end(), segmentLength));
 }
 
-double GridScan::zeroShare(Mdct &mdct, std::size_t offset, int segmentCount, int framesEach, std::size_t kLo,
+double GridScan::zeroShare(Mdct &mdct, std::size_t offset, Stretches which, int framesEach, std::size_t kLo,
                            std::size_t kHi, std::int64_t *candidates)
 {
     const std::size_t n = mdct.size();
     std::int64_t cand = 0, zeros = 0;
     int used = 0;
-    for (std::size_t s = 0; s < m_data.size() && used < segmentCount; ++s) {
+    for (auto s = std::size_t(which.first); s < m_data.size() && used < which.count; s += std::size_t(which.stride)) {
         if (m_filled[s] != segmentLength)
             continue;
         ++used;
@@ -92,20 +94,20 @@ void GridScan::countZeros(const float *coef, std::size_t n, std::size_t kLo, std
     }
 }
 
-double GridScan::hybridShare(std::size_t offset, int segmentCount, int granulesEach, std::size_t kLo,
+double GridScan::hybridShare(std::size_t offset, Stretches which, int granulesEach, std::size_t kLo,
                              std::size_t kHi, double relative, std::int64_t *candidates)
 {
     const std::size_t phase = offset % 32, step0 = offset / 32;
     std::int64_t cand = 0, zeros = 0;
     std::vector<float> lines(HybridFilterbank::granule);
     int used = 0;
-    for (std::size_t s = 0; s < m_data.size() && used < segmentCount; ++s) {
+    for (auto s = std::size_t(which.first); s < m_data.size() && used < which.count; s += std::size_t(which.stride)) {
         if (m_filled[s] != segmentLength)
             continue;
         ++used;
         // The coarse search revisits each phase of its few stretches many times: keep those.
-        std::vector<float> &bandSamples = used <= coarseStretches ? m_bandCache[s][phase] : m_scratch;
-        if (bandSamples.empty() || &bandSamples == &m_scratch) {
+        std::vector<float> &bandSamples = m_bandCache[s][phase];
+        if (bandSamples.empty()) {
             if (m_reversed[s].empty())
                 m_reversed[s].assign(m_data[s].rbegin(), m_data[s].rend());
             const std::size_t steps = (segmentLength - HybridFilterbank::taps - phase) / 32;
@@ -116,7 +118,8 @@ double GridScan::hybridShare(std::size_t offset, int segmentCount, int granulesE
             const std::size_t t = step0 + 18 * std::size_t(g);
             if (t + 36 > steps)
                 break;
-            m_hybrid.granuleLines(bandSamples, t, lines.data());
+            m_hybrid.granuleLines(bandSamples, t, lines.data(), kLo / HybridFilterbank::lines,
+                                  kHi / HybridFilterbank::lines + 1);
             countZeros(lines.data(), lines.size(), kLo, kHi, relative, cand, zeros);
         }
     }
@@ -166,9 +169,9 @@ GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double rel
     // Every offset (32 polyphase phases by 18 granule steps) on a few stretches.
     std::vector<std::pair<double, std::size_t>> coarse(n);
     for (std::size_t o = 0; o < n; ++o)
-        coarse[o] = {hybridShare(o, coarseStretches, 3, kLo, kHi, relative, nullptr), o};
+        coarse[o] = {hybridShare(o, searchStretches, 3, kLo, kHi, relative, nullptr), o};
     const GridResult result = confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
-        return hybridShare(o, segments, 8, kLo, kHi, relative, cand);
+        return hybridShare(o, confirmStretches, 8, kLo, kHi, relative, cand);
     });
     m_bandCache.clear();
     m_reversed.clear();
@@ -188,9 +191,9 @@ GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, doubl
     // Every offset on a few stretches.
     std::vector<std::pair<double, std::size_t>> coarse(n);
     for (std::size_t o = 0; o < n; ++o)
-        coarse[o] = {zeroShare(mdct, o, 8, 2, kLo, kHi, nullptr), o};
+        coarse[o] = {zeroShare(mdct, o, searchStretches, 2, kLo, kHi, nullptr), o};
     return confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
-        return zeroShare(mdct, o, segments, framesPerSegment, kLo, kHi, cand);
+        return zeroShare(mdct, o, confirmStretches, framesPerSegment, kLo, kHi, cand);
     });
 }
 

@@ -51,14 +51,23 @@ public:
     int filledSegments() const;
 
 private:
-    double zeroShare(Mdct &mdct, std::size_t offset, int segmentCount, int framesEach, std::size_t kLo,
+    // Which stretches a measurement uses: every `stride`-th from `first`, at most `count`. The
+    // search and the confirmation use disjoint stretches, so the confirmation is not biased
+    // towards the offset the search happened to favour.
+    struct Stretches
+    {
+        int first, stride, count;
+    };
+    static constexpr Stretches searchStretches{0, 2, 4}, confirmStretches{1, 2, segments / 2};
+
+    double zeroShare(Mdct &mdct, std::size_t offset, Stretches which, int framesEach, std::size_t kLo,
                      std::size_t kHi, std::int64_t *candidates);
 
     // Confirms the best offsets of a coarse search on all stretches and sets them against
     // offsets far from the best. `share(offset, candidates)` measures one offset on all of them.
     GridResult confirm(std::vector<std::pair<double, std::size_t>> coarse,
                        const std::function<double(std::size_t, std::int64_t *)> &share);
-    double hybridShare(std::size_t offset, int segmentCount, int granulesEach, std::size_t kLo, std::size_t kHi,
+    double hybridShare(std::size_t offset, Stretches which, int granulesEach, std::size_t kLo, std::size_t kHi,
                        double relative, std::int64_t *candidates);
     // Counts near-zero lines among loud neighbours in one block of coefficients.
     void countZeros(const float *coef, std::size_t n, std::size_t kLo, std::size_t kHi, double relative,
@@ -72,7 +81,6 @@ private:
     HybridFilterbank m_hybrid;
     std::vector<std::vector<std::vector<float>>> m_bandCache; // [stretch][phase] band samples
     std::vector<std::vector<float>> m_reversed;               // each stretch, newest sample first
-    std::vector<float> m_scratch;
 };
 
 } // namespace km::analyzer

@@ -2,6 +2,7 @@
 
 #include "Transforms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -102,9 +103,12 @@ void HybridFilterbank::polyphase(const std::vector<float> &reversed, std::size_t
     }
 }
 
-void HybridFilterbank::granuleLines(const std::vector<float> &bandSamples, std::size_t t, float *out) const
+void HybridFilterbank::granuleLines(const std::vector<float> &bandSamples, std::size_t t, float *out,
+                                    std::size_t firstBand, std::size_t lastBand) const
 {
-    for (std::size_t sb = 0; sb < bands; ++sb) {
+    // The butterflies mix each band with its neighbours, so those are computed too.
+    const std::size_t from = firstBand > 0 ? firstBand - 1 : 0, to = std::min(bands - 1, lastBand + 1);
+    for (std::size_t sb = from; sb <= to; ++sb) {
         float acc[lines] = {};
         for (std::size_t n = 0; n < 36; ++n) {
             float v = bandSamples[(t + n) * bands + sb];
@@ -118,7 +122,7 @@ void HybridFilterbank::granuleLines(const std::vector<float> &bandSamples, std::
         for (std::size_t k = 0; k < lines; ++k)
             out[sb * lines + k] = acc[k];
     }
-    for (std::size_t sb = 0; sb + 1 < bands; ++sb)
+    for (std::size_t sb = from; sb < to; ++sb)
         for (std::size_t i = 0; i < 8; ++i) {
             float &up = out[sb * lines + 17 - i], &down = out[(sb + 1) * lines + i];
             const float bu = up, bd = down;

@@ -23,8 +23,10 @@ public:
     void polyphase(const std::vector<float> &reversed, std::size_t first, std::size_t steps,
                    std::vector<float> &out) const;
 
-    // The 576 lines of the granule whose 36 band samples start at step `t` of `bandSamples`.
-    void granuleLines(const std::vector<float> &bandSamples, std::size_t t, float *out) const;
+    // The 576 lines of the granule whose 36 band samples start at step `t` of `bandSamples`;
+    // only the lines of bands firstBand..lastBand (inclusive) are written and exact.
+    void granuleLines(const std::vector<float> &bandSamples, std::size_t t, float *out, std::size_t firstBand = 0,
+                      std::size_t lastBand = bands - 1) const;
 
 private:
     std::vector<float> m_window;      // prototype with the band modulation's sign folded in

@@ -87,8 +87,10 @@ public:
         lameRoundTrip(file("pink.wav"), {"-b", "192"}, file("pink_192.wav"));
         lameRoundTrip(file("pink.wav"), {"-V", "2"}, file("pink_v2.wav"));
         lameRoundTrip(file("white.wav"), {"-V", "0"}, file("white_v0.wav"));
+        lameRoundTrip(file("pink.wav"), {"-b", "320"}, file("pink_320.wav"));
         aacRoundTrip(file("pink.wav"), "128k", file("pink_aac128.wav"));
         aacRoundTrip(file("white.wav"), "192k", file("white_aac192.wav"));
+        aacRoundTrip(file("pink.wav"), "256k", file("pink_aac256.wav"));
         makeGenuine(file("short.wav"), 6, "pinknoise");
         run({"sox", file("pink.wav"), file("silent.wav"), "gain", "-75", "dither"});
         run({"sox", file("pink.wav"), "-r", "22050", file("rate22k.wav")});
@@ -220,8 +222,10 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
         {"pink_192.wav", "This track looks like MPEG"},
         {"pink_v2.wav", "This track looks like MPEG"},
         {"white_v0.wav", "This track looks like MPEG"},
+        {"pink_320.wav", "This track looks like MPEG"},
         {"pink_aac128.wav", "This track looks like MPEG"},
         {"white_aac192.wav", "This track looks like MPEG"},
+        {"pink_aac256.wav", "This track looks like MPEG"},
         {"short.wav", "Could not qualify: the track is shorter than 10 seconds"},
         {"silent.wav", "Could not qualify: the track is nearly silent"},
         {"rate22k.wav", "Could not qualify: the sample rate is not 44.1 or 48 kHz"},
