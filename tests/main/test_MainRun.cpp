@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -113,20 +113,24 @@ TEST_F(MainRun, SecondClickAbortsAndAboutHoldsTheRun)
     EXPECT_EQ(w->queue.QueueList(), QStringList{u"song.wav"_s});
 }
 
-TEST_F(MainRun, ResultsListScrollsFarEnoughForItsWidestLine)
+TEST_F(MainRun, ResultsListLinesTakeTheWidthOfTheWidest)
 {
+    // With uniform item sizes the list sizes every line, and so its sideways scrolling, after
+    // one line; each line must report the widest line's width, or the album line is cut.
     auto w = window("");
     MainRunHost host(*w);
-    w->resize(600, 460);
-    w->show();
-    host.addResult(u"a.wav: CDDA (97%)"_s, ItemKind::CDDA);
-    host.addResult(u"Summary ("_s + QString(120, u'x') + u"): 66.67%"_s, ItemKind::AlbumHeader);
-    QCoreApplication::processEvents();
-    const int needed = w->SumList->fontMetrics().horizontalAdvance(w->SumList->item(1)->text());
-    EXPECT_GE(w->SumList->horizontalScrollBar()->maximum() + w->SumList->viewport()->width(),
-              needed);
+    host.clearResults(); // as every run begins
+    host.addResult(u"g1.wav: CDDA (100%)"_s, ItemKind::CDDA);
+    const QString album = u"Summary (album): 66.67% - "_s + QString(40, u'x');
+    host.addResult(album, ItemKind::AlbumHeader);
+
+    QStyleOptionViewItem option;
+    option.initFrom(w->SumList);
+    const QModelIndex first = w->SumList->model()->index(0, 0);
+    const int needed = w->SumList->fontMetrics().horizontalAdvance(album);
+    EXPECT_GE(w->SumList->itemDelegate()->sizeHint(option, first).width(), needed);
+
     host.clearResults();
     host.addResult(u"b.wav: MPEG (80%)"_s, ItemKind::MPEG);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(w->SumList->horizontalScrollBar()->maximum(), 0); // a cleared list starts narrow
+    EXPECT_LT(w->SumList->itemDelegate()->sizeHint(option, first).width(), needed);
 }
