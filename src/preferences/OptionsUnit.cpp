@@ -73,6 +73,21 @@ QCheckBox *makeBox(const QString &name, QWidget *parent)
     return box;
 }
 
+// The eleven boxes and the options they show.
+struct BoxOption
+{
+    QCheckBox *TOptionsFrm::*box;
+    bool Options::*option;
+};
+const BoxOption BoxOptions[] = {
+    {&TOptionsFrm::CB1, &Options::OpCheckSubDirs}, {&TOptionsFrm::CB2, &Options::OpOnlySmallest},
+    {&TOptionsFrm::CB3, &Options::OpIndivLogFile}, {&TOptionsFrm::CB4, &Options::OpTray},
+    {&TOptionsFrm::CB5, &Options::OpSaveWindow},   {&TOptionsFrm::CB6, &Options::OpCheckUpdate},
+    {&TOptionsFrm::ACB1, &Options::OpAudioWAV},    {&TOptionsFrm::ACB2, &Options::OpAudioAPE},
+    {&TOptionsFrm::ACB3, &Options::OpAudioFLAC},   {&TOptionsFrm::ACB4, &Options::OpAudioSHN},
+    {&TOptionsFrm::ACB5, &Options::OpAudioPAC},
+};
+
 // An integer as stored, wider than the one-byte mirror, for the two values whose stored
 // range decides what the dialog shows.
 std::optional<qint32> storedInteger(const QString &name)
@@ -320,17 +335,8 @@ void TOptionsFrm::readOptionsIntoControls()
         return readDialogOptions(FRegistry, shown, MainFrm->options);
     }();
 
-    CB1->setChecked(shown.OpCheckSubDirs);
-    CB2->setChecked(shown.OpOnlySmallest);
-    CB3->setChecked(shown.OpIndivLogFile);
-    CB4->setChecked(shown.OpTray);
-    CB5->setChecked(shown.OpSaveWindow);
-    CB6->setChecked(shown.OpCheckUpdate);
-    ACB1->setChecked(shown.OpAudioWAV);
-    ACB2->setChecked(shown.OpAudioAPE);
-    ACB3->setChecked(shown.OpAudioFLAC);
-    ACB4->setChecked(shown.OpAudioSHN);
-    ACB5->setChecked(shown.OpAudioPAC);
+    for (const BoxOption &b : BoxOptions)
+        (this->*b.box)->setChecked(shown.*b.option);
 
     // The slider takes the nearer end of its range for a stored position outside it, and
     // the list no selection for a stored choice outside its three: both need the stored
@@ -373,19 +379,10 @@ void TOptionsFrm::selectStoredLanguage(bool keyOpened, int langPathState, const 
 void TOptionsFrm::SaveBtnclick()
 {
     Options chosen = MainFrm->options;
-    chosen.OpCheckSubDirs = CB1->isChecked();
-    chosen.OpOnlySmallest = CB2->isChecked();
-    chosen.OpIndivLogFile = CB3->isChecked();
-    chosen.OpTray = CB4->isChecked();
+    for (const BoxOption &b : BoxOptions)
+        chosen.*b.option = (this->*b.box)->isChecked();
     chosen.OpPriority = quint8(TB1->Position());
-    chosen.OpAudioWAV = ACB1->isChecked();
-    chosen.OpAudioAPE = ACB2->isChecked();
-    chosen.OpAudioFLAC = ACB3->isChecked();
-    chosen.OpAudioSHN = ACB4->isChecked();
-    chosen.OpAudioPAC = ACB5->isChecked();
     chosen.OpShutdownType = quint8(SDCombo->currentIndex()); // no selection: 255
-    chosen.OpSaveWindow = CB5->isChecked();
-    chosen.OpCheckUpdate = CB6->isChecked();
     bool written = false;
     {
         Registry FRegistry;
