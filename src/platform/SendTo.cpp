@@ -102,9 +102,8 @@ QByteArray SendTo::entryText(const QString &program, const QString &description)
     QString text;
     text += "[Desktop Entry]\n"_L1;
     text += "Type=Application\n"_L1;
-    text += "Version=1.5\n"_L1;
+    text += "Version=1.4\n"_L1;
     text += "Name="_L1 + escapeValue(description) + u'\n';
-    text += "Comment="_L1 + escapeValue(description) + u'\n';
     // %F: every file and folder chosen in the file manager, each one argument.
     text += "Exec="_L1 + execArgument(program) + " %F\n"_L1;
     text += "Path="_L1 + escapeValue(workingFolder(program)) + u'\n';

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -97,6 +99,27 @@ TEST(SendTo, CreateOverwriteAndRemove)
     EXPECT_FALSE(odd.exists());
     EXPECT_FALSE(odd.remove());
     EXPECT_FALSE(odd.create(u"/opt/km/kestrelmarch"_s, u"K"_s));
+}
+
+TEST(SendTo, EntriesPassTheDesktopEntryValidator)
+{
+    const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+    QTemporaryDir dir;
+    const SendTo shortcut(dir.path());
+    for (const QString &program :
+         {u"/opt/km/kestrelmarch"_s, u"/opt/My Programs/km"_s, u"/opt/a\"b$c`d\\e/km"_s,
+          u"/opt/100% sure/km"_s, u"/opt/tab\there/km"_s, u"/opt/new\nline/km"_s,
+          u"/kestrelmarch"_s}) {
+        ASSERT_TRUE(shortcut.create(program, u"Kestrelmarch"_s)) << program.toStdString();
+        QProcess check;
+        check.start(validator, {shortcut.shortcutPath()});
+        ASSERT_TRUE(check.waitForFinished(10000));
+        const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
+        EXPECT_EQ(check.exitCode(), 0) << program.toStdString() << ": " << said.toStdString();
+        EXPECT_FALSE(said.contains("error")) << program.toStdString() << ": " << said.toStdString();
+    }
 }
 
 TEST(SendTo, DefaultFolderFollowsXdgDataHome)
