@@ -311,6 +311,26 @@ TEST_F(OptionsDialogTest, ShowsTheStoredValuesAndSaveStoresTheThirteen)
     EXPECT_TRUE(mirrors().OpCheckUpdate);
 }
 
+TEST_F(OptionsDialogTest, TheOptionsButtonShowsItModally)
+{
+    storeInts({{"OpPriority", 2}, {"OpTray", 0}});
+    makeWindows();
+    bool modal = false;
+    int shownPosition = 0;
+    QTimer::singleShot(50, [&] {
+        modal = QApplication::activeModalWidget() == frm;
+        shownPosition = frm->TB1->Position();
+        frm->CB4->click();
+        frm->SaveBtn->click();
+    });
+    w->MainFrm->OptionBtnclick();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(shownPosition, 2);
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_TRUE(mirrors().OpTray);
+    EXPECT_EQ(storedInt("OpTray"), 1);
+}
+
 TEST_F(OptionsDialogTest, StoredValuesOutsideTheirRange)
 {
     makeWindows();
