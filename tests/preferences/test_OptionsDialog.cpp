@@ -657,7 +657,9 @@ TEST_F(OptionsDialogTest, ColorsOpensTheColourWindowAndCheckNowAsksTheUpdateChec
     frm->ColorsBtn->click();
     EXPECT_TRUE(colourWindowShown);
 
-    // Nothing answers a check yet: the button is not offered.
+    // With nothing to answer a check the button is not offered.
+    QObject::disconnect(frm, &TOptionsFrm::manualUpdateCheckRequested, nullptr, nullptr);
+    showDialog();
     EXPECT_FALSE(frm->CheckNowBtn->isEnabled());
     int checks = 0;
     QObject::connect(frm, &TOptionsFrm::manualUpdateCheckRequested, [&] { ++checks; });
