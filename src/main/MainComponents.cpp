@@ -7,20 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-ColorButton::ColorButton(const QString &name, const QString &caption, QWidget *parent)
-    : QPushButton(caption, parent)
-{
-    setObjectName(name);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-}
-
-QSize ColorButton::sizeHint() const
-{
-    const QSize hint = QPushButton::sizeHint();
-    return {qMax(hint.width() + 16, 80), qMax(hint.height(), 24)};
-}
-
 ClickLabel::ClickLabel(const QString &name, const QString &caption, QWidget *parent)
     : QLabel(caption, parent)
 {
@@ -109,26 +95,4 @@ void LogoPicture::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QWidget::mouseDoubleClickEvent(event);
     Q_EMIT doubleClicked();
-}
-
-GradientBackground::GradientBackground(QWidget *parent)
-    : QWidget(parent), m_top(0xe9, 0xee, 0xf5), m_bottom(0xc9, 0xd4, 0xe3)
-{
-    setObjectName(u"JvGradient1"_s);
-}
-
-void GradientBackground::setColors(const QColor &top, const QColor &bottom)
-{
-    m_top = top;
-    m_bottom = bottom;
-    update();
-}
-
-void GradientBackground::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    QLinearGradient g(rect().topLeft(), rect().bottomLeft());
-    g.setColorAt(0, m_top);
-    g.setColorAt(1, m_bottom);
-    p.fillRect(rect(), g);
 }

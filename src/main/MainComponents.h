@@ -1,22 +1,16 @@
 #pragma once
-// Small widgets the main window is built from: the colour button (a plain push button
-// until the themed one replaces it), a label that reports clicks, the logo banner and the
-// gradient background.
+// Small widgets the main window is built from: a label that reports clicks and the logo
+// banner; with them the component stand-ins from src/widgets it uses (colour button,
+// gradient background, percent and waiting bars).
+
+#include "JanColorButton.h"
+#include "JvGradient.h"
+#include "JvSpecialProgress.h"
+#include "JvWaitingGradient.h"
 
 #include <QIcon>
 #include <QLabel>
-#include <QPushButton>
 #include <QWidget>
-
-class ColorButton : public QPushButton
-{
-    Q_OBJECT
-
-public:
-    explicit ColorButton(const QString &name, const QString &caption, QWidget *parent = nullptr);
-    // Room beside the caption, so that a translated caption never touches the border.
-    QSize sizeHint() const override;
-};
 
 // A label that can be clicked, like the label beside the shutdown box.
 class ClickLabel : public QLabel
@@ -49,23 +43,6 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-};
-
-// The window's background: a vertical gradient between two colours of the scheme.
-class GradientBackground : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit GradientBackground(QWidget *parent = nullptr);
-    void setColors(const QColor &top, const QColor &bottom);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_top;
-    QColor m_bottom;
 };
 
 // The program's icon (window and tray), drawn like the logo's bird.

@@ -7,6 +7,10 @@
 #include "ColorUnit.h"
 #include "CommandLine.h"
 #include "InstanceBlock.h"
+#include "JanColorButton.h"
+#include "JvGradient.h"
+#include "JvSpecialProgress.h"
+#include "JvWaitingGradient.h"
 #include "LanguageApply.h"
 #include "LanguageFile.h"
 #include "LogShowUnit.h"
@@ -172,7 +176,7 @@ void TMainFrm::buildComponents()
     setMinimumSize(MinimumWidth, MinimumHeight);
     resize(DesignedWidth, DesignedHeight);
 
-    JvGradient1 = new GradientBackground(this);
+    JvGradient1 = new TJvGradient(u"JvGradient1"_s, this);
     setCentralWidget(JvGradient1);
     auto *outer = new QVBoxLayout(JvGradient1);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -207,9 +211,9 @@ void TMainFrm::buildComponents()
     QFont bold = font();
     bold.setBold(true);
     SourceLabel->setFont(bold);
-    SelectBtn = new ColorButton(u"SelectBtn"_s, u"Directory"_s, Bevel1);
-    FileSelectBtn = new ColorButton(u"FileSelectBtn"_s, u"File(s)"_s, Bevel1);
-    AudioBtn = new ColorButton(u"AudioBtn"_s, u"Track(s) from audio CD"_s, Bevel1);
+    SelectBtn = new TjanColorButton(u"SelectBtn"_s, u"Directory"_s, Bevel1);
+    FileSelectBtn = new TjanColorButton(u"FileSelectBtn"_s, u"File(s)"_s, Bevel1);
+    AudioBtn = new TjanColorButton(u"AudioBtn"_s, u"Track(s) from audio CD"_s, Bevel1);
     sourceRow->addWidget(SourceLabel);
     sourceRow->addSpacing(4);
     sourceRow->addWidget(SelectBtn);
@@ -221,7 +225,7 @@ void TMainFrm::buildComponents()
     // Options, the shutdown box, and on the right Verify and START.
     auto *actionRow = new QHBoxLayout;
     actionRow->setSpacing(6);
-    OptionBtn = new ColorButton(u"OptionBtn"_s, u"Options"_s, JvGradient1);
+    OptionBtn = new TjanColorButton(u"OptionBtn"_s, u"Options"_s, JvGradient1);
     // The box is drawn no larger than its square, so its own caption is never seen.
     ShutdownCB = new QCheckBox(u"Minimize to system tray"_s, JvGradient1);
     ShutdownCB->setObjectName(u"ShutdownCB"_s);
@@ -229,8 +233,8 @@ void TMainFrm::buildComponents()
         style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ShutdownCB) + 1,
         style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, ShutdownCB) + 1);
     ShutdownLabel = new ClickLabel(u"ShutdownLabel"_s, u"Shutdown when finished"_s, JvGradient1);
-    VerifyBtn = new ColorButton(u"VerifyBtn"_s, u"Verify log file"_s, JvGradient1);
-    StartBtn = new ColorButton(u"StartBtn"_s, u"START"_s, JvGradient1);
+    VerifyBtn = new TjanColorButton(u"VerifyBtn"_s, u"Verify log file"_s, JvGradient1);
+    StartBtn = new TjanColorButton(u"StartBtn"_s, u"START"_s, JvGradient1);
     StartBtn->setFont(bold);
     StartBtn->setMinimumWidth(110);
     actionRow->addWidget(OptionBtn);
@@ -242,7 +246,7 @@ void TMainFrm::buildComponents()
     actionRow->addWidget(StartBtn);
     body->addLayout(actionRow);
 
-    WaitingPB = new QProgressBar(JvGradient1);
+    WaitingPB = new TJvWaitingGradient(JvGradient1);
     WaitingPB->setObjectName(u"WaitingPB"_s);
     WaitingPB->setRange(0, 0);
     WaitingPB->setTextVisible(false);
@@ -257,7 +261,7 @@ void TMainFrm::buildComponents()
     AlapPanel->setOpaqueResize(true);
     body->addWidget(AlapPanel, 1);
 
-    ClearBtn = new ColorButton(u"ClearBtn"_s, u"Clear"_s);
+    ClearBtn = new TjanColorButton(u"ClearBtn"_s, u"Clear"_s);
 
     BalPanel = panel(u"BalPanel"_s, AlapPanel);
     auto *bal = new QVBoxLayout(BalPanel);
@@ -274,7 +278,7 @@ void TMainFrm::buildComponents()
     queueBox->setContentsMargins(0, 0, 0, 0);
     queueBox->setSpacing(4);
     QueueList = listBox(u"QueueList"_s, QueuePanel);
-    RemoveBtn = new ColorButton(u"RemoveBtn"_s, u"Remove"_s, QueuePanel);
+    RemoveBtn = new TjanColorButton(u"RemoveBtn"_s, u"Remove"_s, QueuePanel);
     RemoveBtn->setToolTip(u"Remove selected item"_s);
     auto *hint = new QHBoxLayout;
     hint->setSpacing(4);
@@ -295,7 +299,7 @@ void TMainFrm::buildComponents()
     auto *kozepHead = headerRow(kozep, ClearBtn);
     EventLogLabel = label(u"EventLogLabel"_s, u"Event log"_s, KozepPanel);
     EventLogLabel->setFont(bold);
-    ShowLogBtn = new ColorButton(u"ShowLogBtn"_s, u"Show complete log"_s, KozepPanel);
+    ShowLogBtn = new TjanColorButton(u"ShowLogBtn"_s, u"Show complete log"_s, KozepPanel);
     TimerLabel = label(u"TimerLabel"_s, {}, KozepPanel);
     TimerLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     kozepHead->addWidget(EventLogLabel);
@@ -343,14 +347,14 @@ void TMainFrm::buildComponents()
     Splitter2->setObjectName(u"Splitter2"_s);
 
     // The progress bars and the bottom row.
-    GPB = new QProgressBar(JvGradient1);
+    GPB = new TJvSpecialProgress(JvGradient1);
     GPB->setObjectName(u"GPB"_s);
     GPB->setTextVisible(false);
     GPB->setFixedHeight(5);
     GPB->setRange(0, 100);
     GPB->setValue(0);
     body->addWidget(GPB);
-    PB = new QProgressBar(JvGradient1);
+    PB = new TJvSpecialProgress(JvGradient1);
     PB->setObjectName(u"PB"_s);
     PB->setFixedHeight(16);
     PB->setRange(0, 100);
@@ -359,10 +363,10 @@ void TMainFrm::buildComponents()
     PB->hide();
     body->addWidget(PB);
     auto *bottom = new QHBoxLayout;
-    AboutBtn = new ColorButton(u"AboutBtn"_s, u"About"_s, JvGradient1);
+    AboutBtn = new TjanColorButton(u"AboutBtn"_s, u"About"_s, JvGradient1);
     StatusLabel = label(u"StatusLabel"_s, {}, JvGradient1);
     StatusLabel->setAlignment(Qt::AlignCenter);
-    ExitBtn = new ColorButton(u"ExitBtn"_s, u"Exit"_s, JvGradient1);
+    ExitBtn = new TjanColorButton(u"ExitBtn"_s, u"Exit"_s, JvGradient1);
     bottom->addWidget(AboutBtn);
     bottom->addWidget(StatusLabel, 1);
     bottom->addWidget(ExitBtn);
@@ -518,6 +522,7 @@ void TMainFrm::changeEvent(QEvent *event)
 void TMainFrm::FormActivate()
 {
     try {
+        loadStoredPreset();
         if (options.OpWindowMax) {
             if (!isMaximized())
                 showMaximized();

@@ -17,9 +17,7 @@
 #include <optional>
 
 class ClickLabel;
-class ColorButton;
 class DropTarget;
-class GradientBackground;
 class InstanceBlock;
 class LogoPicture;
 class QAction;
@@ -28,7 +26,6 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QMenu;
-class QProgressBar;
 class QSplitter;
 class QSplitterHandle;
 class QSystemTrayIcon;
@@ -40,6 +37,10 @@ class CDRipIntf;
 class CheckRun;
 class TrackRipper;
 class MainRunHost;
+class TJvGradient;
+class TJvSpecialProgress;
+class TJvWaitingGradient;
+class TjanColorButton;
 class RunLogs;
 class TDiskCaps;
 class TOptionsFrm;
@@ -116,6 +117,12 @@ public:
     // The run's log files, with the header lines of the last activation and the drive test
     // of DiskCaps1.
     RunLogs &runLogs();
+    // The button colour rule (src/preferences/ColorScheme.cpp), for a colour button of any
+    // window: Enable gives it the face, pressed and hover colours of the colour scheme and
+    // enables it; Disable gives it the scheme's disabled colour as all three and disables
+    // it. The swatches are read at the call; the text colours are left alone.
+    void EnableThemedButton(TjanColorButton *button);
+    void DisableThemedButton(TjanColorButton *button);
 
     // Shared state.
     MessageList CustomMessages;
@@ -133,33 +140,33 @@ public:
     bool CmdLineVerify = false;
 
     // Components, in the window's order from top to bottom.
-    GradientBackground *JvGradient1 = nullptr;
+    TJvGradient *JvGradient1 = nullptr;
     LogoPicture *Logo = nullptr;
     QLabel *TitleLabel = nullptr;
     QFrame *Bevel1 = nullptr;
     QLabel *SourceLabel = nullptr;
-    ColorButton *SelectBtn = nullptr;
-    ColorButton *FileSelectBtn = nullptr;
-    ColorButton *AudioBtn = nullptr;
-    ColorButton *OptionBtn = nullptr;
+    TjanColorButton *SelectBtn = nullptr;
+    TjanColorButton *FileSelectBtn = nullptr;
+    TjanColorButton *AudioBtn = nullptr;
+    TjanColorButton *OptionBtn = nullptr;
     QCheckBox *ShutdownCB = nullptr;
     ClickLabel *ShutdownLabel = nullptr;
-    ColorButton *VerifyBtn = nullptr;
-    ColorButton *StartBtn = nullptr;
-    QProgressBar *WaitingPB = nullptr;
+    TjanColorButton *VerifyBtn = nullptr;
+    TjanColorButton *StartBtn = nullptr;
+    TJvWaitingGradient *WaitingPB = nullptr;
     QSplitter *AlapPanel = nullptr;
     QWidget *BalPanel = nullptr;
     QLabel *QueueLabel = nullptr;
-    ColorButton *ClearBtn = nullptr;
+    TjanColorButton *ClearBtn = nullptr;
     QWidget *QueuePanel = nullptr;
     QListWidget *QueueList = nullptr;
-    ColorButton *RemoveBtn = nullptr;
+    TjanColorButton *RemoveBtn = nullptr;
     QLabel *InfoLabel = nullptr;
     QLabel *CTRLLabel = nullptr;
     QSplitterHandle *Splitter1 = nullptr;
     QWidget *KozepPanel = nullptr;
     QLabel *EventLogLabel = nullptr;
-    ColorButton *ShowLogBtn = nullptr;
+    TjanColorButton *ShowLogBtn = nullptr;
     QLabel *TimerLabel = nullptr;
     QListWidget *List = nullptr;
     QWidget *DebugPanel = nullptr;
@@ -168,11 +175,11 @@ public:
     QWidget *JobbPanel = nullptr;
     QLabel *ResultsLabel = nullptr;
     QListWidget *SumList = nullptr;
-    QProgressBar *GPB = nullptr;
-    QProgressBar *PB = nullptr;
-    ColorButton *AboutBtn = nullptr;
+    TJvSpecialProgress *GPB = nullptr;
+    TJvSpecialProgress *PB = nullptr;
+    TjanColorButton *AboutBtn = nullptr;
     QLabel *StatusLabel = nullptr;
-    ColorButton *ExitBtn = nullptr;
+    TjanColorButton *ExitBtn = nullptr;
     QListWidget *EngBox = nullptr; // hidden: the built-in English language text
     QSystemTrayIcon *Tray = nullptr;
     QMenu *TrayPopup = nullptr;
@@ -235,6 +242,8 @@ private:
     void FormResize();
     void Splitter2Moved();
 
+    // The activation's colour preset step (MainColors.cpp).
+    void loadStoredPreset();
     void applyStartLanguage();
     void applyWindowSize(int width, int height);
     void handOverCommandLine();
@@ -256,4 +265,5 @@ private:
     CDRipIntf *m_cdRip = nullptr;
     std::unique_ptr<TrackRipper> m_trackRipper; // the run's CD track branch
     QString m_lastActivateError;
+    QString m_presetLoadError; // a broken stored preset is reported once
 };

@@ -134,7 +134,7 @@ void TOptionsFrm::buildComponents()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    JvGradient1 = new GradientBackground(this);
+    JvGradient1 = new TJvGradient(u"JvGradient1"_s, this);
     JvGradient1->setColors(Qt::white, QColor(166, 202, 240)); // white to sky blue
     outer->addWidget(JvGradient1);
     QWidget *bg = JvGradient1;
@@ -208,14 +208,14 @@ void TOptionsFrm::buildComponents()
 
     header(left, MiscLabel, u"MiscLabel"_s, u"Miscellaneous options"_s);
     boxRow(left, CB4, u"CB4"_s, MinimizeLabel, u"MinimizeLabel"_s, u"Minimize to system tray"_s);
-    ColorsBtn = new ColorButton(u"ColorsBtn"_s, u"Colors"_s, bg);
+    ColorsBtn = new TjanColorButton(u"ColorsBtn"_s, u"Colors"_s, bg);
     left->addWidget(ColorsBtn, 0, Qt::AlignLeft);
     left->addStretch(1);
 
     // Right: the system settings, the language and the start-up and shutdown options.
     header(right, SystemLabel, u"SystemLabel"_s, u"System settings"_s, true);
-    CreateBtn = new ColorButton(u"CreateBtn"_s, CustomMsg(89), bg);
-    EmptyLogBtn = new ColorButton(u"EmptyLogBtn"_s, u"Empty log file"_s, bg);
+    CreateBtn = new TjanColorButton(u"CreateBtn"_s, CustomMsg(89), bg);
+    EmptyLogBtn = new TjanColorButton(u"EmptyLogBtn"_s, u"Empty log file"_s, bg);
     right->addWidget(CreateBtn);
     right->addWidget(EmptyLogBtn);
 
@@ -227,7 +227,7 @@ void TOptionsFrm::buildComponents()
     LanguageBox = new QComboBox(bg);
     LanguageBox->setObjectName(u"LanguageBox"_s);
     LanguageBox->setEditable(false);
-    SetBtn = new ColorButton(u"SetBtn"_s, u"Set"_s, bg);
+    SetBtn = new TjanColorButton(u"SetBtn"_s, u"Set"_s, bg);
     TranslatorLabel = makeLabel(u"TranslatorLabel"_s, u"Translator:"_s, bg);
     TranslatorInfoLabel = makeLabel(u"TranslatorInfoLabel"_s, {}, bg);
     EmailLabel = makeLabel(u"EmailLabel"_s, u"E-mail:"_s, bg);
@@ -250,7 +250,7 @@ void TOptionsFrm::buildComponents()
 
     header(right, StartupLabel, u"StartupLabel"_s, u"Startup and shutdown options"_s);
     boxRow(right, CB6, u"CB6"_s, CheckLabel, u"CheckLabel"_s, u"Check for updates at startup"_s);
-    CheckNowBtn = new ColorButton(u"CheckNowBtn"_s, u"Check now"_s, bg);
+    CheckNowBtn = new TjanColorButton(u"CheckNowBtn"_s, u"Check now"_s, bg);
     auto *checkNowRow = new QHBoxLayout;
     checkNowRow->addSpacing(20);
     checkNowRow->addWidget(CheckNowBtn);
@@ -266,7 +266,7 @@ void TOptionsFrm::buildComponents()
            u"Save main window size on exit"_s);
     right->addStretch(1);
 
-    SaveBtn = new ColorButton(u"SaveBtn"_s, u"Save && close"_s, bg);
+    SaveBtn = new TjanColorButton(u"SaveBtn"_s, u"Save && close"_s, bg);
     QFont bold = SaveBtn->font();
     bold.setBold(true);
     SaveBtn->setFont(bold);

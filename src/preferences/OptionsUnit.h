@@ -8,8 +8,8 @@
 #include <QStringList>
 
 class ClickLabel;
-class ColorButton;
-class GradientBackground;
+class TjanColorButton;
+class TJvGradient;
 class LanguageSearch;
 class QCheckBox;
 class QComboBox;
@@ -29,19 +29,19 @@ public:
     explicit TOptionsFrm(TMainFrm *mainFrm);
 
     // Components.
-    GradientBackground *JvGradient1 = nullptr;
+    TJvGradient *JvGradient1 = nullptr;
     QLabel *MainLabel = nullptr;
     QLabel *FileTypeLabel = nullptr;
     QCheckBox *ACB1 = nullptr, *ACB2 = nullptr, *ACB3 = nullptr, *ACB4 = nullptr, *ACB5 = nullptr;
     ClickLabel *WAVLabel = nullptr, *APELabel = nullptr, *FLACLabel = nullptr, *SHNLabel = nullptr,
                *PACLabel = nullptr;
     QLabel *SystemLabel = nullptr;
-    ColorButton *CreateBtn = nullptr;
-    ColorButton *EmptyLogBtn = nullptr;
+    TjanColorButton *CreateBtn = nullptr;
+    TjanColorButton *EmptyLogBtn = nullptr;
     QLabel *SelectLangLabel = nullptr;
     QLabel *LanguageLabel = nullptr;
     QComboBox *LanguageBox = nullptr;
-    ColorButton *SetBtn = nullptr;
+    TjanColorButton *SetBtn = nullptr;
     QLabel *TranslatorLabel = nullptr;
     QLabel *TranslatorInfoLabel = nullptr;
     QLabel *EmailLabel = nullptr;
@@ -51,7 +51,7 @@ public:
     QLabel *StartupLabel = nullptr;
     QCheckBox *CB6 = nullptr;
     ClickLabel *CheckLabel = nullptr;
-    ColorButton *CheckNowBtn = nullptr;
+    TjanColorButton *CheckNowBtn = nullptr;
     QLabel *ActuallyLabel = nullptr;
     QComboBox *SDCombo = nullptr;
     QCheckBox *CB5 = nullptr;
@@ -69,8 +69,8 @@ public:
     QLabel *MiscLabel = nullptr;
     QCheckBox *CB4 = nullptr;
     ClickLabel *MinimizeLabel = nullptr;
-    ColorButton *ColorsBtn = nullptr;
-    ColorButton *SaveBtn = nullptr;
+    TjanColorButton *ColorsBtn = nullptr;
+    TjanColorButton *SaveBtn = nullptr;
 
     // True when the next press of CreateBtn creates the Send To entry.
     bool createNext() const { return FCreateNext; }

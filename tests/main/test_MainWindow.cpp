@@ -4,6 +4,7 @@
 #include "AppVersion.h"
 #include "AppWindows.h"
 #include "CommandLine.h"
+#include "JanColorButton.h"
 #include "LocalPath.h"
 #include "MainComponents.h"
 #include "OptionTable.h"
@@ -237,7 +238,7 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNamesAndCaptions)
         {"ExitBtn", "Exit"},
     };
     for (const auto &[name, caption] : buttons) {
-        auto *b = w.findChild<ColorButton *>(QString::fromLatin1(name));
+        auto *b = w.findChild<TjanColorButton *>(QString::fromLatin1(name));
         ASSERT_NE(b, nullptr) << name;
         EXPECT_EQ(b->text(), QString::fromLatin1(caption));
     }

@@ -1,0 +1,13 @@
+#pragma once
+// The windows' font: Tahoma at a size in points, or the nearest sans serif this desktop has.
+
+#include <QFont>
+
+inline QFont tahomaFont(int points)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                   QStringLiteral("Liberation Sans")});
+    f.setPointSize(points);
+    return f;
+}
