@@ -78,7 +78,7 @@ void TCDRipTestForm::buildComponents()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    JvGradient1 = new GradientBackground(this);
+    JvGradient1 = new TJvGradient(this);
     JvGradient1->setObjectName(u"JvGradient1"_s);
     JvGradient1->setColors(Qt::white, QColor(166, 202, 240)); // white to sky blue
     outer->addWidget(JvGradient1);
@@ -103,9 +103,9 @@ void TCDRipTestForm::buildComponents()
 
     auto *trayRow = new QHBoxLayout;
     trayRow->setSpacing(5);
-    EjectBtn = new ColorButton(u"EjectBtn"_s, u"Eject/Close tray"_s, bg);
-    SetDefaultBtn = new ColorButton(u"SetDefaultBtn"_s, u"Set as default"_s, bg);
-    for (ColorButton *b : {EjectBtn, SetDefaultBtn}) {
+    EjectBtn = new TjanColorButton(u"EjectBtn"_s, u"Eject/Close tray"_s, bg);
+    SetDefaultBtn = new TjanColorButton(u"SetDefaultBtn"_s, u"Set as default"_s, bg);
+    for (TjanColorButton *b : {EjectBtn, SetDefaultBtn}) {
         // Two halves of the row whatever the captions' lengths.
         b->setMinimumWidth(0);
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -113,7 +113,7 @@ void TCDRipTestForm::buildComponents()
     }
     page->addLayout(trayRow);
 
-    RefreshListBtn = new ColorButton(u"RefreshListBtn"_s, u"Refresh list"_s, bg);
+    RefreshListBtn = new TjanColorButton(u"RefreshListBtn"_s, u"Refresh list"_s, bg);
     page->addWidget(RefreshListBtn);
 
     SrcList = new QListWidget(bg);
@@ -121,10 +121,10 @@ void TCDRipTestForm::buildComponents()
     SrcList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     page->addWidget(SrcList, 1);
 
-    ShowDLLBtn = new ColorButton(u"ShowDLLBtn"_s, u"Show DLL Version"_s, bg);
+    ShowDLLBtn = new TjanColorButton(u"ShowDLLBtn"_s, u"Show DLL Version"_s, bg);
     page->addWidget(ShowDLLBtn);
 
-    AddTracksBtn = new ColorButton(u"AddTracksBtn"_s, u"Add tracks"_s, bg);
+    AddTracksBtn = new TjanColorButton(u"AddTracksBtn"_s, u"Add tracks"_s, bg);
     QFont bold = AddTracksBtn->font();
     bold.setBold(true);
     AddTracksBtn->setFont(bold);
@@ -138,7 +138,7 @@ void TCDRipTestForm::buildComponents()
     Status->setFixedHeight(2 * Status->fontMetrics().lineSpacing() + 4);
     page->addWidget(Status);
 
-    for (ColorButton *b : {EjectBtn, SetDefaultBtn, RefreshListBtn, ShowDLLBtn, AddTracksBtn})
+    for (TjanColorButton *b : {EjectBtn, SetDefaultBtn, RefreshListBtn, ShowDLLBtn, AddTracksBtn})
         b->setFocusPolicy(Qt::StrongFocus);
     connect(EjectBtn, &QPushButton::clicked, this, &TCDRipTestForm::btnEjectCDClick);
     connect(SetDefaultBtn, &QPushButton::clicked, this, &TCDRipTestForm::SetDefaultBtnclick);

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-class ColorButton;
+class TjanColorButton;
 class CDRipIntf;
-class GradientBackground;
+class TJvGradient;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -31,15 +31,15 @@ public:
     explicit TCDRipTestForm(TMainFrm *mainFrm);
 
     // Components, from top to bottom.
-    GradientBackground *JvGradient1 = nullptr;
+    TJvGradient *JvGradient1 = nullptr;
     QLabel *CDLabel = nullptr;
     QComboBox *DriveSelBox = nullptr;
-    ColorButton *EjectBtn = nullptr;
-    ColorButton *SetDefaultBtn = nullptr;
-    ColorButton *RefreshListBtn = nullptr;
+    TjanColorButton *EjectBtn = nullptr;
+    TjanColorButton *SetDefaultBtn = nullptr;
+    TjanColorButton *RefreshListBtn = nullptr;
     QListWidget *SrcList = nullptr;
-    ColorButton *ShowDLLBtn = nullptr;
-    ColorButton *AddTracksBtn = nullptr;
+    TjanColorButton *ShowDLLBtn = nullptr;
+    TjanColorButton *AddTracksBtn = nullptr;
     QLabel *Status = nullptr;
     QTimer *MediaPoll = nullptr;
 
