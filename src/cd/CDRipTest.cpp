@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScreen>
@@ -209,6 +210,8 @@ void TCDRipTestForm::FormShow()
         if (DriveCount > 0) {
             for (int i = 0; i < DriveCount; ++i)
                 DriveSelBox->addItem(cd->driveName(i));
+            // Long drive names are cut in the box, never in its list.
+            DriveSelBox->view()->setMinimumWidth(DriveSelBox->view()->sizeHintForColumn(0) + 8);
             cd->SelectCDROM(selected);
             DriveSelBox->setCurrentIndex(selected);
         }

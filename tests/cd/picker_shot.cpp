@@ -1,13 +1,15 @@
 // Shows the track picker over two disc images (an audio disc and one with a data track) and
 // saves a picture of it: scripts/screenshot-picker.sh runs it under a virtual X server.
-// Usage: picker_shot <work folder> <picture.png>
+// Usage: picker_shot <work folder> <picture.png> [popup]
 #include "AppWindows.h"
 #include "CDRipIntf.h"
 #include "CDRipTest.h"
 #include "DiscImages.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
+#include <QScreen>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -15,7 +17,7 @@ using namespace Qt::StringLiterals;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3)
+    if (argc < 3)
         return 2;
     const QString work = QString::fromLocal8Bit(argv[1]);
     const QString appDir = work + u"/app/"_s;
@@ -41,8 +43,16 @@ int main(int argc, char **argv)
         frm->SrcList->item(2)->setSelected(true);
         frm->SrcList->item(4)->setSelected(true);
     });
+    const bool popup = argc > 3;
+    if (popup)
+        QTimer::singleShot(400, [&] { frm->DriveSelBox->showPopup(); });
     QTimer::singleShot(800, [&] {
-        code = frm->grab().save(out) ? 0 : 1;
+        // The open list is a window of its own: take the screen around the picker.
+        const QRect around = frm->frameGeometry().adjusted(-150, -20, 150, 20);
+        const QPixmap shot = popup ? frm->screen()->grabWindow(0, around.x(), around.y(),
+                                                               around.width(), around.height())
+                                   : frm->grab();
+        code = shot.save(out) ? 0 : 1;
         frm->reject();
     });
     frm->exec();

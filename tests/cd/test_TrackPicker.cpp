@@ -127,6 +127,9 @@ protected:
             main->setCDRip(cd.get());
         }
         frm = new TCDRipTestForm(main.get());
+        TMainFrm::SideWindows side;
+        side.CDRipTestForm = frm;
+        main->setSideWindows(side);
     }
 
     void storeDefault(int index)
@@ -249,6 +252,23 @@ TEST_F(TrackPickerTest, AddTracksQueuesTheSelectedTracksOfTheSelectedDrive)
     frm->SrcList->selectAll();
     frm->reject();
     EXPECT_EQ(main->queue.count(), 4);
+}
+
+TEST_F(TrackPickerTest, TheMainWindowsAudioButtonOpensThePickerModally)
+{
+    makeWindow();
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        wasModal = QApplication::activeModalWidget() == frm;
+        frm->SrcList->item(1)->setSelected(true);
+        frm->AddTracksBtn->click();
+    });
+    main->AudioBtn->click();
+    EXPECT_TRUE(wasModal);
+    EXPECT_FALSE(frm->isVisible());
+    ASSERT_EQ(main->QueueList->count(), 1);
+    EXPECT_EQ(main->QueueList->item(0)->text(), u"CD1:\\track2.cda"_s);
+    EXPECT_EQ(main->queue.QueuePaths(), QStringList{u"0:2.cda"_s});
 }
 
 TEST_F(TrackPickerTest, AStoredDefaultOutsideTheListFallsBackToTheFirstDrive)
