@@ -7,10 +7,10 @@
 #include "Registry.h"
 #include "SectorMath.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QAbstractItemView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScreen>
