@@ -444,14 +444,19 @@ void TColorFrm::SaveBtnclick()
         plainMessage(107);
         return;
     }
+    const QString path = ColorPreset::presetPath(FPresetDir, ask->PresetEdit->text());
     try {
-        SavePreset(ColorPreset::presetPath(FPresetDir, ask->PresetEdit->text()));
+        SavePreset(path);
     } catch (const std::exception &e) {
         errorBox(QString::fromStdString(e.what()));
         return;
     }
     readPresetList();
     FSchemeSaved = true;
+    // The saved file becomes the current preset: an Apply right after writes no automatic
+    // preset, and the main window's next activation must not bring back an older one.
+    if (m_main)
+        m_main->options.PresetPath = path;
 }
 
 void TColorFrm::DelBtnclick()

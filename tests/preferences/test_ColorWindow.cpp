@@ -235,6 +235,7 @@ TEST_F(ColorWindowTest, SaveLoadRoundTripThroughTheWindow)
     EXPECT_TRUE(colors->schemeSaved());
     EXPECT_EQ(listed(), (QStringList{u"Mine.pre"_s, u"plain.pre"_s}));
     EXPECT_EQ(readPreset(presetDir() + u"/Mine.pre"_s), picked);
+    EXPECT_EQ(main->options.PresetPath, presetDir() + u"/Mine.pre"_s) << "saved is current";
 
     // Default, then Load brings the saved colours back and makes the file current.
     colors->DefaultBtnclick();
@@ -530,6 +531,22 @@ TEST_F(ColorWindowTest, ActivationReloadsAndAppliesTheStoredPreset)
     reactivate(main);
     EXPECT_EQ(colors->scheme(), distinctScheme());
     EXPECT_EQ(main->ClearBtn->color(), qc(distinctScheme().at(ButtonFace)));
+}
+
+TEST_F(ColorWindowTest, ASavedAndAppliedSchemeOutlivesTheNextActivation)
+{
+    create();
+    activate(main);
+    showColors();
+    colors->chooseColor = [](const QColor &) { return std::optional<QColor>(QColor(Qt::red)); };
+    colors->ButtonFaceBtnclick();
+    saveAs(u"Red"_s);
+    colors->ApplyBtnclick();
+    EXPECT_FALSE(QFile::exists(ColorPreset::autoPresetPath(presetDir())));
+    colors->hide();
+    reactivate(main);
+    EXPECT_EQ(colors->swatchColor(ButtonFace), rgbColor(255, 0, 0));
+    EXPECT_EQ(main->ExitBtn->color(), QColor(Qt::red));
 }
 
 TEST_F(ColorWindowTest, AStoredPresetWhoseFileIsGoneGivesTheBuiltInSwatchesOnly)
