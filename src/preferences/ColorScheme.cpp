@@ -74,10 +74,13 @@ QColor swatch(const Scheme &s, int n)
     return toQColor(s.at(n));
 }
 
+// A disabled label keeps the desktop's greyed text, as the system draws it whatever the
+// label's colour.
 void setTextColor(QWidget *w, const QColor &c)
 {
     QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Active, QPalette::WindowText, c);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, c);
     w->setPalette(p);
 }
 

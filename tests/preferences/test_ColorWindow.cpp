@@ -8,6 +8,7 @@
 #include "ColorScheme.h"
 #include "ColorUnit.h"
 #include "JanColorButton.h"
+#include "JanWebLabel.h"
 #include "JvGradient.h"
 #include "JvLabel.h"
 #include "JvSpecialProgress.h"
@@ -418,6 +419,10 @@ TEST_F(ColorWindowTest, ApplyRecoloursEveryWindowButTheAboutBox)
     const QColor aboutText = textColor(aboutLabel);
     const QColor aboutFace = aboutButton->color();
     main->StartBtn->setEnabled(false); // as during a run
+    auto *disabledLabel = new QLabel(u"off"_s, app->side.OptionsFrm);
+    disabledLabel->setEnabled(false);
+    const QColor disabledGrey =
+        disabledLabel->palette().color(QPalette::Disabled, QPalette::WindowText);
 
     colors->ApplyBtnclick();
     EXPECT_FALSE(QFile::exists(ColorPreset::autoPresetPath(presetDir())))
@@ -426,6 +431,12 @@ TEST_F(ColorWindowTest, ApplyRecoloursEveryWindowButTheAboutBox)
     EXPECT_EQ(textColor(optionsLabel), qc(s.at(Text)));
     EXPECT_EQ(textColor(main->QueueLabel), qc(s.at(Text)));
     EXPECT_EQ(textColor(colors->TestLabel2), qc(s.at(Text)));
+    // The link label is a kind of standard label; a disabled label stays greyed.
+    auto *link = app->side.OptionsFrm->findChild<TjanWebLabel *>();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(textColor(link), qc(s.at(Text)));
+    EXPECT_EQ(disabledLabel->palette().color(QPalette::Disabled, QPalette::WindowText),
+              disabledGrey);
     EXPECT_EQ(optionsGradient->startColor(), qc(s.at(GradientStart)));
     EXPECT_EQ(optionsGradient->endColor(), qc(s.at(GradientEnd)));
     EXPECT_EQ(main->JvGradient1->endColor(), qc(s.at(GradientEnd)));
