@@ -223,7 +223,8 @@ void TColorFrm::buildComponents()
     bottom->addWidget(CloseBtn);
     body->addLayout(bottom);
 
-    connect(ListBox, &QListWidget::itemDoubleClicked, this, &TColorFrm::ListBoxDblClick);
+    // A double click anywhere in the list, on an entry or not, loads the selected file.
+    ListBox->viewport()->installEventFilter(this);
     connect(SaveBtn, &QPushButton::clicked, this, &TColorFrm::SaveBtnclick);
     connect(LoadBtn, &QPushButton::clicked, this, &TColorFrm::LoadBtnclick);
     connect(DelBtn, &QPushButton::clicked, this, &TColorFrm::DelBtnclick);
@@ -312,6 +313,8 @@ bool TColorFrm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TestGrad && event->type() == QEvent::Resize)
         SampleLabel->setGeometry(0, 0, TestGrad->width() * 3 / 5, TestGrad->height());
+    if (watched == ListBox->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        ListBoxDblClick();
     return QDialog::eventFilter(watched, event);
 }
 

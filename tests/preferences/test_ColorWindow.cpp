@@ -249,6 +249,16 @@ TEST_F(ColorWindowTest, SaveLoadRoundTripThroughTheWindow)
     EXPECT_TRUE(colors->schemeSaved());
     EXPECT_EQ(main->options.PresetPath, presetDir() + u"/Mine.pre"_s);
 
+    // A double click below the entries loads the selected file all the same.
+    colors->SetDefaultColors();
+    colors->resize(478, 438);
+    select(u"plain.pre"_s);
+    QWidget *viewport = colors->ListBox->viewport();
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(10, viewport->height() - 5));
+    EXPECT_EQ(colors->scheme(), uniformScheme(clBtnFace));
+    select(u"Mine.pre"_s);
+    colors->LoadBtnclick();
+
     // With a file selected Save offers its name; taking it writes the same file again.
     colors->chooseColor = [](const QColor &) { return std::optional<QColor>(QColor(Qt::red)); };
     colors->TextBtnclick();
