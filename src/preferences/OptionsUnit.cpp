@@ -419,7 +419,7 @@ void TOptionsFrm::EmptyLogBtnclick()
         return;
     if (QFile::remove(path)) {
         QMessageBox::information(this, Title, CustomMsg(101));
-        EmptyLogBtn->setEnabled(false);
+        MainFrm->DisableThemedButton(EmptyLogBtn);
     } else {
         QMessageBox::warning(this, Title, CustomMsg(102));
     }
@@ -445,7 +445,10 @@ void TOptionsFrm::updateCreateBtn()
 
 void TOptionsFrm::updateEmptyLogBtn()
 {
-    EmptyLogBtn->setEnabled(QFileInfo::exists(MainFrm->AppDir + RunLogWriter::resultsLogName()));
+    if (QFileInfo::exists(MainFrm->AppDir + RunLogWriter::resultsLogName()))
+        MainFrm->EnableThemedButton(EmptyLogBtn);
+    else
+        MainFrm->DisableThemedButton(EmptyLogBtn);
 }
 
 void TOptionsFrm::CreateBtnclick()
