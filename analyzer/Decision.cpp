@@ -30,7 +30,6 @@ std::vector<ModelInput> inputsOf(const Features &f)
         {"above", clip(f.aboveDb, 0, 30) / 10},
         {"switched", logShare(f.switchedShare)},
         {"side_switched", logShare(f.sideSwitchedShare)},
-        {"side_holes", logShare(f.sideHoleShare)},
         {"grid_aac", clip(std::max(f.gridAac, f.gridAacKbd), -0.1, 1.0) * 10},
         {"grid_mp3", clip(f.gridMp3, -0.1, 1.0) * 10},
     };
@@ -38,12 +37,16 @@ std::vector<ModelInput> inputsOf(const Features &f)
 
 // Logistic model over the inputs, fitted by analyzer/eval/fit_model.py on the calibration
 // corpus (see analyzer/README.md for the fit and its figures).
-constexpr double intercept = 1.1669;
-constexpr double weights[] = {2.7762, 0.1672, -1.1578, 1.3604, 2.5144, 0.2561, 1.8533, 3.2643};
+constexpr double intercept = 15.4691;
+constexpr double weights[] = {0.9895, 0.7129, 0.2122, 2.6246, 8.1040, 1.7198, 2.7308};
 
 // An MPEG verdict needs at least this probability; below it the track is reported as CDDA.
 // Set well above 0.5 because a false MPEG verdict costs the user a good file.
 constexpr double mpegThreshold = 0.9;
+
+// Energy from 15 to 20 kHz against 2 to 8 kHz below which a track that does not look lossy
+// cannot be vouched for either (dark recordings, band-limited masters, speech).
+constexpr double minHfDb = -50;
 
 } // namespace
 
@@ -55,7 +58,7 @@ std::vector<ModelInput> modelInputs(const Features &f)
 double lossyProbability(const Features &f)
 {
     const std::vector<ModelInput> in = inputsOf(f);
-    static_assert(std::size(weights) == 8);
+    static_assert(std::size(weights) == 7);
     double z = intercept;
     for (std::size_t i = 0; i < in.size() && i < std::size(weights); ++i)
         z += weights[i] * in[i].value;
@@ -82,6 +85,18 @@ Verdict decide(const AudioFormat &format, const Features &f)
     if (p >= mpegThreshold) {
         v.kind = Verdict::Kind::Mpeg;
         v.percent = int(std::lround(100 * p));
+        return v;
+    }
+    // Signs of a lossy source, but not enough for an MPEG verdict: vouching for the track
+    // would be as wrong as condemning it.
+    if (p >= 0.5) {
+        v.reason = "the signs of a lossy source are too weak to be sure";
+        return v;
+    }
+    // Without a top octave there is little to judge a genuine-looking track by: say so rather
+    // than vouch for it.
+    if (f.hfDb < minHfDb) {
+        v.reason = "too little high-frequency content to tell";
         return v;
     }
     v.kind = Verdict::Kind::Cdda;

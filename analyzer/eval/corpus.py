@@ -13,8 +13,10 @@ import sys
 SETS = {
     # seed base, then counts: noise mixes, MIDI renders, steep 19-20.8 kHz masters,
     # gentle band-limited, dark, quiet, nearly mono, short, near-silent
-    "calib": (1000, dict(noise=40, midi=40, steep=24, limited=14, dark=8, quiet=8, mono=8, short=4, silent=4)),
-    "test": (5000, dict(noise=70, midi=70, steep=40, limited=20, dark=12, quiet=12, mono=12, short=6, silent=6)),
+    "calib": (1000, dict(noise=40, midi=40, steep=24, limited=14, dark=8, quiet=8, mono=8, short=4, silent=4,
+                         wall=20)),
+    "test": (5000, dict(noise=70, midi=70, steep=40, limited=20, dark=12, quiet=12, mono=12, short=6, silent=6,
+                        wall=30)),
 }
 CBR = [96, 128, 160, 192, 224, 256, 320]
 VBR = [0, 2, 5]
@@ -118,6 +120,12 @@ def main():
                 # A converter's anti-alias filter: flat, then a near-vertical wall; half of these
                 # masters were rounded to 16 bits without dither.
                 fx = f"sinc -a 100 -{rnd.randint(19000, 20800)} -t {rnd.randint(80, 400)}"
+                dither = "dither" if i % 2 else "-D"
+            elif kind == "wall":
+                # A master band-limited with a brick wall well below 19 kHz (resampled from a
+                # 32 kHz or 36 kHz original, say): the spectral mark of a lossy encoder, without
+                # its frame grid.
+                fx = f"sinc -a 100 -{rnd.randint(14500, 18800)} -t {rnd.randint(80, 400)}"
                 dither = "dither" if i % 2 else "-D"
             elif kind == "limited":
                 fx = f"lowpass {rnd.choice(['-1 ', ''])}{rnd.randint(11000, 16000)}"

@@ -3,8 +3,7 @@
 
 usage: fit_model.py CALIB.csv [GENUINE_WEIGHT [L2]]
 CALIB.csv comes from `run_eval.py measure` (the analyzer's --features output, whose x_* columns
-are the model inputs). Genuine files are the negatives, every lossy decode a positive; files
-the gates set aside (short, near-silent) are left out. Genuine files weigh GENUINE_WEIGHT times
+are the model inputs). Genuine files are the negatives, every lossy decode a positive. Genuine files weigh GENUINE_WEIGHT times
 more in total than the lossy ones, because a false MPEG verdict is the costly error. Prints the
 intercept and weights for Decision.cpp and the largest probability any genuine file got.
 """
@@ -61,7 +60,11 @@ def main():
     path = sys.argv[1]
     gw = float(sys.argv[2]) if len(sys.argv) > 2 else 3.0
     l2 = float(sys.argv[3]) if len(sys.argv) > 3 else 1.0
-    rows = [r for r in csv.DictReader(open(path)) if r["verdict"] != "UNQUALIFIED" and r["verdict"] != "ERROR"]
+    # Files the gates set aside before the model (too short, near-silent, other rates) say
+    # nothing about it; files the model itself left unqualified are kept.
+    gated = ("shorter than", "nearly silent", "sample rate")
+    rows = [r for r in csv.DictReader(open(path))
+            if r["verdict"] != "ERROR" and not any(g in r.get("reason", "") for g in gated) and r.get("x_above")]
     names = [k for k in rows[0] if k.startswith("x_")]
     xs = [[float(r[n]) for n in names] for r in rows]
     ys = [0 if r["category"].startswith("genuine") else 1 for r in rows]

@@ -8,7 +8,7 @@ out=${1:-/work/corpus}
 jobs=${2:-12}
 for set in calib test; do
     for d in genuine_full genuine_steep genuine_limited genuine_dark genuine_quiet genuine_mono \
-             genuine_short genuine_silent mp3_96 mp3_128 mp3_160 mp3_192 mp3_224 mp3_256 mp3_320 \
+             genuine_short genuine_silent genuine_wall mp3_96 mp3_128 mp3_160 mp3_192 mp3_224 mp3_256 mp3_320 \
              mp3_v0 mp3_v2 mp3_v5 aac_128 aac_192 aac_256; do
         mkdir -p "$out/$set/$d"
     done

@@ -32,6 +32,7 @@ def analyse(analyzer, path):
         row["verdict"], row["percent"] = m.group(1), m.group(2)
     elif last.startswith("Could not qualify"):
         row["verdict"], row["percent"] = "UNQUALIFIED", ""
+        row["reason"] = last.split(":", 1)[-1].strip()
     else:
         row["verdict"], row["percent"] = "ERROR", ""
     row["category"] = os.path.basename(os.path.dirname(path))
@@ -43,7 +44,7 @@ def measure(analyzer, setdir, out):
     paths = sorted(os.path.join(d, f) for d, _, fs in os.walk(setdir) for f in fs if f.endswith(".wav"))
     with cf.ThreadPoolExecutor(max_workers=os.cpu_count()) as ex:
         rows = list(ex.map(lambda p: analyse(analyzer, p), paths))
-    keys = ["category", "file", "verdict", "percent"]
+    keys = ["category", "file", "verdict", "percent", "reason"]
     for r in rows:
         for k in r:
             if k not in keys:
@@ -55,7 +56,7 @@ def measure(analyzer, setdir, out):
     print(f"{len(rows)} files measured into {out}")
 
 
-ORDER = ["genuine_full", "genuine_steep", "genuine_limited", "genuine_dark", "genuine_quiet", "genuine_mono",
+ORDER = ["genuine_full", "genuine_steep", "genuine_wall", "genuine_limited", "genuine_dark", "genuine_quiet", "genuine_mono",
          "genuine_short", "genuine_silent", "mp3_96", "mp3_128", "mp3_160", "mp3_192", "mp3_224", "mp3_256",
          "mp3_v2", "mp3_v5", "mp3_320", "mp3_v0", "aac_128", "aac_192", "aac_256"]
 
@@ -90,11 +91,24 @@ def table(csvpath):
     print(f"| genuine with a 19-20.8 kHz wall called MPEG | {share(mpeg, ['genuine_steep'])} |")
     print(f"| genuine band-limited/dark/quiet/mono called MPEG | "
           f"{share(mpeg, ['genuine_limited', 'genuine_dark', 'genuine_quiet', 'genuine_mono', 'genuine_short', 'genuine_silent'])} |")
+    print(f"| genuine with a 14.5-18.8 kHz brick wall called MPEG | {share(mpeg, ['genuine_wall'])} |")
     print(f"| MP3 CBR <= 256 kbps, VBR V2/V5 detected | "
           f"{share(mpeg, ['mp3_96', 'mp3_128', 'mp3_160', 'mp3_192', 'mp3_224', 'mp3_256', 'mp3_v2', 'mp3_v5'])} |")
     print(f"| MP3 320 kbps and V0 detected | {share(mpeg, ['mp3_320', 'mp3_v0'])} |")
     print(f"| AAC <= 192 kbps detected | {share(mpeg, ['aac_128', 'aac_192'])} |")
     print(f"| AAC 256 kbps detected | {share(mpeg, ['aac_256'])} |")
+    # How well the reported probability matches what the verdict turned out to be.
+    print()
+    print("| verdict, reported probability | files | verdict right |")
+    print("|---|---:|---:|")
+    for verdict in ("CDDA", "MPEG"):
+        for lo, hi in ((0, 50), (50, 80), (80, 90), (90, 95), (95, 99), (99, 101)):
+            rs = [r for r in rows if r["verdict"] == verdict and lo <= int(r["percent"] or -1) < hi]
+            if not rs:
+                continue
+            right = sum(1 for r in rs if r["category"].startswith("genuine") == (verdict == "CDDA"))
+            top = "100" if hi == 101 else str(hi - 1)
+            print(f"| {verdict} {lo}-{top}% | {len(rs)} | {right} ({100.0 * right / len(rs):.1f}%) |")
     dec = {}
     for r in rows:
         for tag in ("_ffs16", "_fldither"):

@@ -83,6 +83,7 @@ public:
         makeGenuine(file("pink.wav"), 12, "pinknoise");
         makeGenuine(file("white.wav"), 12, "whitenoise");
         makeGenuine(file("limited.wav"), 12, "pinknoise", "lowpass");
+        run({"sox", file("pink.wav"), file("dark.wav"), "lowpass", "4000", "lowpass", "6000"});
         lameRoundTrip(file("pink.wav"), {"-b", "128"}, file("pink_128.wav"));
         lameRoundTrip(file("pink.wav"), {"-b", "192"}, file("pink_192.wav"));
         lameRoundTrip(file("pink.wav"), {"-V", "2"}, file("pink_v2.wav"));
@@ -226,6 +227,7 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
         {"pink_aac128.wav", "This track looks like MPEG"},
         {"white_aac192.wav", "This track looks like MPEG"},
         {"pink_aac256.wav", "This track looks like MPEG"},
+        {"dark.wav", "Could not qualify: too little high-frequency content to tell"},
         {"short.wav", "Could not qualify: the track is shorter than 10 seconds"},
         {"silent.wav", "Could not qualify: the track is nearly silent"},
         {"rate22k.wav", "Could not qualify: the sample rate is not 44.1 or 48 kHz"},

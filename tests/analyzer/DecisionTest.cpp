@@ -80,6 +80,23 @@ TEST(Decision, GatesComeBeforeTheModel)
         EXPECT_EQ(v.kind, Verdict::Kind::Unqualified) << c.what;
         EXPECT_EQ(v.reason, c.reason) << c.what;
     }
+    Features dark = plainFeatures();
+    dark.hfDb = -62;
+    const Verdict v = decide(cdFormat(), dark);
+    EXPECT_EQ(v.kind, Verdict::Kind::Unqualified);
+    EXPECT_EQ(v.reason, "too little high-frequency content to tell");
+
+    // Some lossy traces but below the MPEG threshold: neither verdict.
+    // (The grid contrast is raised until the model lands between the two, whatever its fit.)
+    Features weak = plainFeatures();
+    while (weak.gridMp3 < 1 && lossyProbability(weak) < 0.5)
+        weak.gridMp3 += 0.005;
+    const Verdict w = decide(cdFormat(), weak);
+    ASSERT_GE(w.lossyProbability, 0.5);
+    ASSERT_LT(w.lossyProbability, 0.9);
+    EXPECT_EQ(w.kind, Verdict::Kind::Unqualified);
+    EXPECT_EQ(w.reason, "the signs of a lossy source are too weak to be sure");
+
     AudioFormat dat = cdFormat();
     dat.sampleRate = 48000;
     EXPECT_NE(decide(dat, plainFeatures()).kind, Verdict::Kind::Unqualified);

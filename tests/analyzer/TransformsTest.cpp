@@ -1,4 +1,5 @@
 // Exact checks of the transforms and the level statistics on tiny generated signals.
+#include "GridScan.h"
 #include "HybridFilterbank.h"
 #include "SpectrumStats.h"
 #include "Transforms.h"
@@ -149,4 +150,46 @@ TEST(Transforms, HybridFilterbankPlacesToneAndKeepsNoiseLevel)
         }
     }
     EXPECT_NEAR(sum / count, 1.0, 0.1);
+}
+
+// The grid scan on a signal built from MDCT frames on a known grid, with every other line
+// above 5 kHz zeroed and the result rounded to 16 bits: it finds the grid and a strong contrast.
+// On noise it finds none.
+TEST(GridScan, FindsTheGridOfASynthesisedDecode)
+{
+    const std::size_t n = 1024, frames = 120, offset = 300;
+    const auto window = kbdWindow(2 * n, 4);
+    std::vector<double> signal(offset + (frames + 1) * n, 0.0);
+    std::vector<double> basis(2 * n * n);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t i = 0; i < 2 * n; ++i)
+            basis[k * 2 * n + i] = window[i] * std::sqrt(2.0 / double(n)) *
+                                   std::cos(pi / double(n) * (double(i) + 0.5 + double(n) / 2) * (double(k) + 0.5));
+    std::mt19937 rng(11);
+    std::normal_distribution<double> g(0, 0.01);
+    for (std::size_t f = 0; f < frames; ++f)
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k > 232 && k % 2 == 0) // above 5 kHz at 44.1 kHz, every other line zero
+                continue;
+            const double c = g(rng);
+            const double *b = basis.data() + k * 2 * n;
+            for (std::size_t i = 0; i < 2 * n; ++i)
+                signal[offset + f * n + i] += c * b[i];
+        }
+    auto scanOf = [&](const std::vector<float> &x) {
+        GridScan scan(std::int64_t(x.size()), std::ldexp(1.0, -15) / std::sqrt(12.0));
+        scan.offer(0, x.data(), std::int64_t(x.size()), 1);
+        return scan.scan(n, window, 5000.0 / 44100, 20000.0 / 44100);
+    };
+    std::vector<float> pcm(signal.size());
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        pcm[i] = float(std::round(signal[i] * 32768) / 32768);
+    const GridResult decode = scanOf(pcm);
+    EXPECT_EQ(decode.offset, int(offset));
+    EXPECT_GT(decode.contrast, 0.5);
+
+    std::vector<float> noise(441000);
+    for (auto &v : noise)
+        v = float(std::round(g(rng) * 32768) / 32768);
+    EXPECT_LT(std::fabs(scanOf(noise).contrast), 0.1);
 }
