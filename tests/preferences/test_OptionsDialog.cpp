@@ -555,6 +555,48 @@ TEST_F(OptionsDialogTest, SetAppliesTheLanguageToEveryWindowAndStoresIt)
     EXPECT_EQ(reg.readString(u"OpLangPath"_s), QString());
 }
 
+TEST_F(OptionsDialogTest, SetWhenTheBuiltInTextOrTheStoreCannotBeWritten)
+{
+    const QString de = appDir + u"Language/de.lng"_s;
+    writeText(de, languageText(u"Name=Deutsch\r\n"_s, u"[OptionsFrm]\r\nSetBtn=Setzen\r\n"_s));
+    storeString(u"OpLangPath"_s, de);
+    makeWindows();
+    ASSERT_EQ(mirrors().LangPath, de);
+    BoxWatcher watcher;
+    showDialog();
+    ASSERT_EQ(frm->LanguageBox->currentIndex(), 1);
+    frm->SetBtn->click();
+    ASSERT_EQ(frm->SetBtn->text(), u"Setzen"_s);
+
+    // "temp.lng" cannot be written (a folder has its name): the error is shown and nothing
+    // changes.
+    ASSERT_TRUE(QDir().mkpath(appDir + u"temp.lng/x"_s));
+    frm->LanguageBox->setCurrentIndex(0);
+    frm->SetBtn->click();
+    ASSERT_EQ(watcher.boxes.size(), 1);
+    EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(watcher.boxes[0].text.contains(u"temp.lng"_s));
+    EXPECT_EQ(frm->SetBtn->text(), u"Setzen"_s);
+    EXPECT_EQ(mirrors().LangPath, de);
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(false));
+        EXPECT_EQ(reg.readString(u"OpLangPath"_s), de);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A store that cannot be written: message 87, and the language holds until the end.
+    writeText(dir.filePath(u"plain"_s), u"x"_s);
+    qputenv("KESTRELMARCH_REGISTRY", dir.filePath(u"plain/registry.ini"_s).toUtf8());
+    ASSERT_TRUE(QDir(appDir + u"temp.lng"_s).removeRecursively());
+    frm->SetBtn->click();
+    ASSERT_EQ(watcher.boxes.size(), 2);
+    EXPECT_EQ(watcher.boxes[1].text, msg(87));
+    EXPECT_EQ(frm->SetBtn->text(), u"Set"_s);
+    EXPECT_TRUE(mirrors().LangPath.isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(OptionsDialogTest, SendToEntryCreatedAndRemoved)
 {
     makeWindows();
