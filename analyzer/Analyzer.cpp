@@ -174,11 +174,39 @@ struct Extractor
     }
 };
 
+
+// Reads a file whose rate the measurements are not made for to its end, so that a broken file
+// is still reported as broken; the features stay empty and the decision's gate says why.
+Analysis readThrough(AudioReader &reader, const ProgressSink &progress)
+{
+    Analysis result;
+    result.format = reader.format();
+    std::vector<float> block;
+    std::int64_t position = 0;
+    while (const std::int64_t got = reader.read(block, readFrames)) {
+        position += got;
+        if (progress && result.format.frames > 0)
+            progress(int(std::min<std::int64_t>(100, position * 100 / result.format.frames)));
+    }
+    if (position < result.format.frames)
+        throw AnalysisError("the file is truncated", "the audio data ends before the header says");
+    result.format.frames = position;
+    result.features.durationSeconds = double(position) / std::max(1, result.format.sampleRate);
+    return result;
+}
+
 } // namespace
+
+bool rateIsAnalysed(int sampleRate)
+{
+    return sampleRate == 44100 || sampleRate == 48000;
+}
 
 Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
 {
     AudioReader reader(path);
+    if (!rateIsAnalysed(reader.format().sampleRate))
+        return readThrough(reader, progress);
     Analysis result;
     result.format = reader.format();
     const AudioFormat &fmt = result.format;

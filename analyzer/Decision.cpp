@@ -1,5 +1,7 @@
 #include "Decision.h"
 
+#include "Analyzer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -68,7 +70,7 @@ double lossyProbability(const Features &f)
 Verdict decide(const AudioFormat &format, const Features &f)
 {
     Verdict v;
-    if (format.sampleRate != 44100 && format.sampleRate != 48000) {
+    if (!rateIsAnalysed(format.sampleRate)) {
         v.reason = "the sample rate is not 44.1 or 48 kHz";
         return v;
     }
