@@ -1,17 +1,16 @@
 #pragma once
 // Frame-grid analysis. A lossy decoder builds its output from MDCT frames on a fixed grid
 // (1024 samples for AAC; MP3's hybrid filterbank works in granules of 576). Analysed with the
-// same transform at the same grid offset, a decode shows many coefficients at exactly zero
-// (only the output's rounding noise is left) among loud neighbours; one sample off the grid,
-// and on genuine audio at any offset, they are rare. The scan keeps a few short stretches of
-// the track (chosen before streaming from the frame count), searches every offset on a few of
-// them, and confirms the best ones against distant offsets on all of them.
+// same transform at the same grid offset, a decode shows many coefficients at (nearly) zero
+// among loud neighbours; one sample off the grid, and on genuine audio at any offset, they are
+// rare. The scan keeps short stretches of the track (chosen before streaming from the frame
+// count, each starting on a multiple of both grids), searches every offset on a few of them,
+// and confirms the best ones against distant offsets on the others.
 #include "HybridFilterbank.h"
 #include "Transforms.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace km::analyzer {
@@ -63,8 +62,8 @@ private:
     double zeroShare(Mdct &mdct, std::size_t offset, Stretches which, int framesEach, std::size_t kLo,
                      std::size_t kHi, std::int64_t *candidates);
 
-    // Confirms the best offsets of a coarse search on all stretches and sets them against
-    // offsets far from the best. `share(offset, candidates)` measures one offset on all of them.
+    // Confirms the best offsets of a coarse search and sets them against offsets far from the
+    // best. `share(offset, candidates)` measures one offset on the confirmation stretches.
     GridResult confirm(std::vector<std::pair<double, std::size_t>> coarse,
                        const std::function<double(std::size_t, std::int64_t *)> &share);
     double hybridShare(std::size_t offset, Stretches which, int granulesEach, std::size_t kLo, std::size_t kHi,
