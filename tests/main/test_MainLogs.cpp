@@ -51,6 +51,11 @@ private:
     void handle()
     {
         QWidget *modal = QApplication::activeModalWidget();
+        // Each window is answered once: on a loaded machine the next tick can come before an
+        // answered window has gone, and must not give it the next answer.
+        if (!modal || modal->property("kmAnswered").toBool())
+            return;
+        modal->setProperty("kmAnswered", true);
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             boxTexts.append(box->text());
             boxTitles.append(box->windowTitle());
@@ -61,8 +66,21 @@ private:
             const std::optional<QString> answer =
                 dialogAnswers.isEmpty() ? std::nullopt : dialogAnswers.takeFirst();
             if (answer) {
+                // The dialog leaves its name field alone while the field has the focus, which
+                // on a loaded machine it may already have.
+                if (QWidget *focused = dialog->focusWidget())
+                    focused->clearFocus();
                 dialog->selectFile(*answer);
-                static_cast<QDialog *>(dialog)->accept();
+                // Until the dialog reports the file as picked, try again at the next tick
+                // rather than accept an empty pick.
+                if (dialog->selectedFiles() != QStringList{*answer}) {
+                    dialogTitles.removeLast();
+                    dialogNames.removeLast();
+                    dialogAnswers.prepend(answer);
+                    modal->setProperty("kmAnswered", false);
+                    return;
+                }
+                static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
             } else {
                 dialog->reject();
             }
