@@ -7,6 +7,7 @@
 #include "LogShowUnit.h"
 #include "OptionsUnit.h"
 #include "ShutdownUnit.h"
+#include "UpdateCheck.h"
 
 AppWindows createWindows(const TMainFrm::Startup &startup)
 {
@@ -21,6 +22,10 @@ AppWindows createWindows(const TMainFrm::Startup &startup)
     w.side.LogShowFrm = new TLogShowFrm(owner);
     w.side.ColorFrm = new TColorFrm(owner);
     w.side.AskFrm = new TAskFrm(owner);
+    w.side.ShutdownFrm->attach(&owner->options, &owner->CustomMessages);
+    w.side.LogShowFrm->attach(owner->AppDir, &owner->CustomMessages);
+    QObject::connect(w.side.OptionsFrm, &TOptionsFrm::manualUpdateCheckRequested,
+                     &owner->updateCheck(), &UpdateCheck::checkNow);
     w.MainFrm->setSideWindows(w.side);
     return w;
 }

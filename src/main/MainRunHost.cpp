@@ -5,6 +5,7 @@
 #include "LocalPath.h"
 #include "MainComponents.h"
 #include "MainQueue.h"
+#include "MainTray.h"
 #include "MainUnit.h"
 #include "TrackRipper.h"
 #include "ShutdownUnit.h"
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -191,17 +191,17 @@ void MainRunHost::repaint()
 
 void MainRunHost::setTrayHint(const QString &text)
 {
-    m_w.Tray->setToolTip(text);
+    m_w.tray().setHint(text);
 }
 
 bool MainRunHost::inTray() const
 {
-    return m_w.Tray->isVisible() && m_w.isHidden();
+    return m_w.tray().InTray();
 }
 
 void MainRunHost::showTrayBalloon(const QString &title, const QString &text, int msecs)
 {
-    m_w.Tray->showMessage(title, text, QSystemTrayIcon::NoIcon, msecs);
+    m_w.tray().showBalloon(title, text, msecs);
 }
 
 bool MainRunHost::shutdownTicked() const
@@ -212,5 +212,5 @@ bool MainRunHost::shutdownTicked() const
 void MainRunHost::showShutdownCountdown()
 {
     if (TShutdownFrm *countdown = m_w.sideWindows().ShutdownFrm)
-        countdown->show(); // not modal; the countdown window runs its own timer
+        countdown->startCountdown(); // not modal; a countdown under way goes on
 }

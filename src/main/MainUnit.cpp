@@ -15,6 +15,7 @@
 #include "LanguageFile.h"
 #include "LogShowUnit.h"
 #include "MainComponents.h"
+#include "MainTray.h"
 #include "OptionTable.h"
 #include "OptionsUnit.h"
 #include "Registry.h"
@@ -22,6 +23,7 @@
 #include "RunControl.h"
 #include "RunLogWriter.h"
 #include "ShutdownUnit.h"
+#include "UpdateCheck.h"
 
 #include "km/BuildConfig.h"
 
@@ -136,6 +138,8 @@ TMainFrm::TMainFrm(const Startup &startup, QWidget *parent)
     connect(Logo, &LogoPicture::doubleClicked, this, &TMainFrm::LogoDblClick);
     FormCreate();
     buildRun();
+    m_tray = new MainTray(*this);
+    m_updateCheck = new UpdateCheck(CustomMessages, AppDir, VersionDotted, this);
 }
 
 void TMainFrm::ApplyLanguage(const QString &path)
@@ -506,6 +510,8 @@ void TMainFrm::FormShow()
     }
     WaitingPB->hide();
     queue.clear();
+    if (options.OpCheckUpdate)
+        m_updateCheck->startupCheck();
 }
 
 void TMainFrm::changeEvent(QEvent *event)

@@ -20,6 +20,7 @@ class ClickLabel;
 class DropTarget;
 class InstanceBlock;
 class LogoPicture;
+class MainTray;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -50,6 +51,7 @@ class TCDRipTestForm;
 class TLogShowFrm;
 class TColorFrm;
 class TAskFrm;
+class UpdateCheck;
 
 class TMainFrm : public QMainWindow
 {
@@ -123,6 +125,10 @@ public:
     // it. The swatches are read at the call; the text colours are left alone.
     void EnableThemedButton(TjanColorButton *button);
     void DisableThemedButton(TjanColorButton *button);
+    // The tray (MainTray.h) and the update check (UpdateCheck.h; the options dialog's
+    // "Check now" calls updateCheck().checkNow()).
+    MainTray &tray() { return *m_tray; }
+    UpdateCheck &updateCheck() { return *m_updateCheck; }
 
     // Shared state.
     MessageList CustomMessages;
@@ -264,6 +270,8 @@ private:
     std::unique_ptr<CheckRun> m_checkRun;
     CDRipIntf *m_cdRip = nullptr;
     std::unique_ptr<TrackRipper> m_trackRipper; // the run's CD track branch
+    MainTray *m_tray = nullptr;               // a child of the window
+    UpdateCheck *m_updateCheck = nullptr;     // a child of the window
     QString m_lastActivateError;
     QString m_presetLoadError; // a broken stored preset is reported once
 };

@@ -1,9 +1,119 @@
 #include "LogShowUnit.h"
 
+#include "LocalPath.h"
+#include "JanColorButton.h"
+#include "JvGradient.h"
+#include "MessageList.h"
+#include "WindowFont.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
 using namespace Qt::StringLiterals;
 
-TLogShowFrm::TLogShowFrm(QWidget *parent) : QDialog(parent)
+TLogShowFrm::TLogShowFrm(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(u"LogShowFrm"_s);
     setWindowTitle(u"Main log file"_s);
+    setModal(false);
+    resize(786, 563);
+
+    setFont(tahomaFont(8));
+    JvGradient1 = TJvGradient::fillWindow(this);
+    JvGradient1->setStartColor(QColor(219, 238, 247)); // to sky blue
+
+    auto *box = new QVBoxLayout(JvGradient1);
+    box->setContentsMargins(8, 8, 8, 8);
+    box->setSpacing(8);
+    Memo1 = new QPlainTextEdit(JvGradient1);
+    Memo1->setObjectName(u"Memo1"_s);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont mono(u"Courier New"_s);
+    mono.setFamilies({u"Courier New"_s, u"Liberation Mono"_s, u"DejaVu Sans Mono"_s});
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setPointSize(8);
+    Memo1->setFont(mono);
+    box->addWidget(Memo1, 1);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    CloseBtn = new TjanColorButton(u"CloseBtn"_s, u"Close"_s, JvGradient1);
+    row->addWidget(CloseBtn);
+    box->addLayout(row);
+
+    showError = [this](const QString &text) {
+        QMessageBox::critical(this, u"Kestrelmarch"_s, text);
+    };
+    connect(CloseBtn, &QPushButton::clicked, this, &TLogShowFrm::CloseBtnclick);
+}
+
+void TLogShowFrm::attach(const QString &appDir, const MessageList *messages)
+{
+    m_appDir = appDir;
+    if (!m_appDir.isEmpty() && !m_appDir.endsWith(u'/'))
+        m_appDir += u'/';
+    m_messages = messages;
+}
+
+QString TLogShowFrm::logPath() const
+{
+    const QString dir =
+        m_appDir.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' : m_appDir;
+    return dir + u"results.log"_s;
+}
+
+void TLogShowFrm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A window coming back from being minimised has not been shown anew.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TLogShowFrm::FormShow()
+{
+    Memo1->clear();
+    const QString path = logPath();
+    QFile file(path);
+    if (!file.exists()) {
+        const QString missing = m_messages ? m_messages->CustomMsg(126) : QString();
+        Memo1->setPlainText(u"-== "_s + missing + u" ==-\n"_s);
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        showError(file.errorString() + u": "_s + LocalPath::display(path));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        showError(file.errorString() + u": "_s + LocalPath::display(path));
+        return;
+    }
+    // The log is written with CR LF; every line, the last one too, ends with a line break
+    // in the memo.
+    QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QString text;
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        text += line;
+        text += u'\n';
+    }
+    Memo1->setPlainText(text);
+}
+
+void TLogShowFrm::CloseBtnclick()
+{
+    hide();
 }

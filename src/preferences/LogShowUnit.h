@@ -1,7 +1,15 @@
 #pragma once
-// The log viewer. Its contents come with the viewer's own work.
+// The log viewer: shows the program folder's "results.log" as plain text, loaded afresh
+// each time the window becomes visible. What is typed into it is never saved.
 
 #include <QDialog>
+
+#include <functional>
+
+class MessageList;
+class TJvGradient;
+class TjanColorButton;
+class QPlainTextEdit;
 
 class TLogShowFrm : public QDialog
 {
@@ -9,4 +17,26 @@ class TLogShowFrm : public QDialog
 
 public:
     explicit TLogShowFrm(QWidget *parent = nullptr);
+
+    // The program folder (with its trailing "/") and the main window's message list.
+    void attach(const QString &appDir, const MessageList *messages);
+    QString logPath() const;
+    // Shows an error in the application's error box; tests replace it.
+    std::function<void(const QString &)> showError;
+
+    TJvGradient *JvGradient1 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    TjanColorButton *CloseBtn = nullptr;
+
+public Q_SLOTS:
+    void CloseBtnclick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+
+    QString m_appDir;
+    const MessageList *m_messages = nullptr;
 };

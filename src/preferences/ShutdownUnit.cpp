@@ -1,9 +1,125 @@
 #include "ShutdownUnit.h"
 
+#include "JanColorButton.h"
+#include "JvGradient.h"
+#include "MessageList.h"
+#include "Options.h"
+#include "WindowFont.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
-TShutdownFrm::TShutdownFrm(QWidget *parent) : QDialog(parent)
+namespace {
+
+QLabel *centredLabel(const QString &name, const QString &caption, bool bold, QWidget *parent)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    QFont f = l->font();
+    f.setPointSize(12);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+TShutdownFrm::TShutdownFrm(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
+      m_power(createSystemPower())
 {
     setObjectName(u"ShutdownFrm"_s);
     setWindowTitle(u"Shutdown initiated"_s);
+    setModal(false);
+    resize(400, 131);
+
+    setFont(tahomaFont(8));
+    JvGradient1 = TJvGradient::fillWindow(this); // white to sky blue
+
+    auto *box = new QVBoxLayout(JvGradient1);
+    box->setContentsMargins(12, 10, 12, 10);
+    box->setSpacing(2);
+    PreLabel = centredLabel(u"PreLabel"_s, u"The system will shut down in"_s, false, JvGradient1);
+    CountLabel = centredLabel(u"CountLabel"_s, QString::number(StartCount), true, JvGradient1);
+    SecLabel = centredLabel(u"SecLabel"_s, u"seconds"_s, false, JvGradient1);
+    CancelBtn = new TjanColorButton(u"CancelBtn"_s, u"Cancel"_s, JvGradient1);
+    box->addWidget(PreLabel);
+    box->addWidget(CountLabel);
+    box->addWidget(SecLabel);
+    box->addSpacing(6);
+    box->addWidget(CancelBtn, 0, Qt::AlignHCenter);
+
+    StopTimer = new QTimer(this);
+    StopTimer->setObjectName(u"StopTimer"_s);
+    StopTimer->setInterval(1000);
+
+    showError = [this](const QString &text) {
+        QMessageBox::critical(this, u"Kestrelmarch"_s, text);
+    };
+
+    connect(StopTimer, &QTimer::timeout, this, &TShutdownFrm::StopTimerTimer);
+    connect(CancelBtn, &QPushButton::clicked, this, &TShutdownFrm::CancelBtnclick);
+}
+
+TShutdownFrm::~TShutdownFrm() = default;
+
+void TShutdownFrm::attach(const Options *options, const MessageList *messages)
+{
+    m_options = options;
+    m_messages = messages;
+}
+
+void TShutdownFrm::startCountdown()
+{
+    if (!StopTimer->isActive())
+        StopTimer->start();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TShutdownFrm::StopTimerTimer()
+{
+    // A caption that is no number counts as 0: the action follows at once.
+    const int n = CountLabel->text().trimmed().toInt() - 1;
+    if (n <= 0) {
+        StopTimer->stop();
+        try {
+            act();
+        } catch (const std::exception &e) {
+            // The label keeps its number: the next showing acts at its first tick.
+            showError(QString::fromStdString(e.what()));
+            return;
+        }
+    }
+    if (n >= 0)
+        CountLabel->setText(QString::number(n));
+    CountLabel->repaint();
+}
+
+void TShutdownFrm::act()
+{
+    if (!m_power || !m_power->available()) {
+        const QString text = m_messages ? m_messages->CustomMsg(110) : QString();
+        throw std::runtime_error(text.toStdString());
+    }
+    // A stored type other than 0, 1 or 2 names no action: nothing is done.
+    if (const auto action = powerActionFor(m_options ? m_options->OpShutdownType : 0))
+        m_power->perform(*action);
+}
+
+void TShutdownFrm::CancelBtnclick()
+{
+    StopTimer->stop();
+    CountLabel->setText(QString::number(StartCount));
+    hide();
 }

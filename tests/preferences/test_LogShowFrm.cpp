@@ -1,0 +1,115 @@
+// The log viewer: results.log loaded at every new showing, an empty log, a missing one
+// (message 126), one that cannot be read, and a showing of a visible viewer.
+#include "LogShowUnit.h"
+
+#include "JanColorButton.h"
+#include "MessageList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class LogShowFrmTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    MessageList messages;
+    TLogShowFrm frm;
+    QStringList errors;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        frm.attach(dir.path(), &messages);
+        frm.showError = [this](const QString &text) { errors << text; };
+    }
+
+    void writeLog(const QByteArray &bytes)
+    {
+        QFile f(dir.filePath(u"results.log"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString memo() const { return frm.Memo1->toPlainText(); }
+    void reshow()
+    {
+        frm.hide();
+        frm.show();
+    }
+};
+
+} // namespace
+
+TEST_F(LogShowFrmTest, TheWindowAsDesigned)
+{
+    EXPECT_EQ(frm.objectName(), u"LogShowFrm"_s);
+    EXPECT_EQ(frm.windowTitle(), u"Main log file"_s);
+    EXPECT_EQ(frm.CloseBtn->text(), u"Close"_s);
+    EXPECT_EQ(frm.Memo1->objectName(), u"Memo1"_s);
+    EXPECT_EQ(frm.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(frm.Memo1->isReadOnly());
+    EXPECT_EQ(frm.logPath(), dir.filePath(u"results.log"_s));
+}
+
+TEST_F(LogShowFrmTest, TheLogIsShownLineByLine)
+{
+    writeLog("KESTRELMARCH v2.0\r\n\r\nChecking: a.flac\r\nlast line");
+    frm.show();
+    EXPECT_EQ(memo(), u"KESTRELMARCH v2.0\n\nChecking: a.flac\nlast line\n"_s);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(LogShowFrmTest, AnEmptyLogLeavesTheMemoEmpty)
+{
+    writeLog({});
+    frm.Memo1->setPlainText(u"typed"_s);
+    frm.show();
+    EXPECT_EQ(memo(), QString());
+}
+
+TEST_F(LogShowFrmTest, AMissingLogIsSaidInOneLine)
+{
+    frm.show();
+    EXPECT_EQ(memo(), u"-== CANNOT FIND THE LOG FILE ==-\n"_s);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(LogShowFrmTest, AVisibleViewerKeepsItsTextUntilShownAnew)
+{
+    writeLog("first run\r\n");
+    frm.show();
+    ASSERT_EQ(memo(), u"first run\n"_s);
+    QFile::remove(frm.logPath()); // "Empty log file" in the options dialog
+    frm.show();                   // a second "Show complete log"
+    EXPECT_EQ(memo(), u"first run\n"_s);
+    reshow();
+    EXPECT_EQ(memo(), u"-== CANNOT FIND THE LOG FILE ==-\n"_s);
+    writeLog("second run\r\n");
+    reshow();
+    EXPECT_EQ(memo(), u"second run\n"_s);
+}
+
+TEST_F(LogShowFrmTest, ALogThatCannotBeReadIsAnErrorAndTheMemoStaysEmpty)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"results.log"_s)); // exists, but no file to read
+    frm.Memo1->setPlainText(u"old"_s);
+    frm.show();
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_EQ(memo(), QString());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(u"results.log"_s)) << errors.front().toStdString();
+}
+
+TEST_F(LogShowFrmTest, CloseHides)
+{
+    frm.show();
+    frm.CloseBtn->click();
+    EXPECT_FALSE(frm.isVisible());
+}
