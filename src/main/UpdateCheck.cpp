@@ -53,7 +53,7 @@ bool IsNewerVersion(const QString &offered, const QString &own)
 UpdateCheck::UpdateCheck(const MessageList &messages, const QString &appDir,
                          const QString &ownVersion, QWidget *window)
     : QObject(window), m_messages(messages), m_appDir(appDir), m_ownVersion(ownVersion),
-      m_server(defaultServer()), m_network(new QNetworkAccessManager(this))
+      m_server(defaultServer())
 {
     if (!m_appDir.endsWith(u'/'))
         m_appDir += u'/';
@@ -69,8 +69,6 @@ UpdateCheck::UpdateCheck(const MessageList &messages, const QString &appDir,
         return box.exec() == QMessageBox::Yes;
     };
     m_openInBrowser = [](const QString &url) { return Browser::open(QUrl(url)); };
-    // Every check asks the server: nothing is cached.
-    m_network->setCache(nullptr);
 }
 
 UpdateCheck::~UpdateCheck()
@@ -133,6 +131,11 @@ void UpdateCheck::start(bool manual)
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(TransferTimeout);
+    if (!m_network) {
+        // Made at the first check: most starts of the program never need it.
+        m_network = new QNetworkAccessManager(this);
+        m_network->setCache(nullptr); // every check asks the server
+    }
     m_received.clear();
     m_tooLarge = false;
     m_reply = m_network->get(request);

@@ -1,8 +1,8 @@
 #include "LogShowUnit.h"
 
-#include "LocalPath.h"
 #include "JanColorButton.h"
 #include "JvGradient.h"
+#include "LocalPath.h"
 #include "MessageList.h"
 #include "WindowFont.h"
 
