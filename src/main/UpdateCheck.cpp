@@ -73,8 +73,11 @@ UpdateCheck::UpdateCheck(const MessageList &messages, const QString &appDir,
 
 UpdateCheck::~UpdateCheck()
 {
-    if (m_reply)
+    // A download still under way ends without an answer: the window is going.
+    if (m_reply) {
+        m_reply->disconnect(this);
         m_reply->abort();
+    }
 }
 
 bool UpdateCheck::busy() const

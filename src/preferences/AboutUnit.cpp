@@ -161,6 +161,7 @@ TAboutFrm::TAboutFrm(QWidget *parent)
     programs->setColumnStretch(0, 1);
     programs->setColumnStretch(1, 1);
     box->addLayout(programs);
+    box->addStretch(1);
 
     SafetyLabel = label(u"SafetyLabel"_s,
                         u"This software is provided as it is, without any warranty. Use it at your "
@@ -174,6 +175,7 @@ TAboutFrm::TAboutFrm(QWidget *parent)
                         Qt::white, JvGradient1);
     bold(davWebLabel1);
     box->addWidget(davWebLabel1, 0, Qt::AlignHCenter);
+    box->addStretch(1);
 
     ThanksLabel =
         bold(label(u"ThanksLabel"_s, u"THANKS TO:"_s, Qt::white, Qt::AlignHCenter, JvGradient1));
@@ -231,6 +233,7 @@ TAboutFrm::TAboutFrm(QWidget *parent)
     pictureColumn->addWidget(Image1);
     lower->addLayout(pictureColumn);
     box->addLayout(lower);
+    box->addStretch(1);
 
     JvLabel8 = link(u"JvLabel8"_s, u"https://www.qt.io/"_s, u"Qt"_s, Qt::white, JvGradient1);
     box->addWidget(JvLabel8, 0, Qt::AlignHCenter);

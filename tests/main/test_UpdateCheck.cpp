@@ -318,6 +318,18 @@ TEST_F(UpdateCheckTest, CheckNowDuringADownloadStartsNoSecondOneAndAnswersByHand
     EXPECT_EQ(seen.informed, QStringList{msg(83)});
 }
 
+TEST_F(UpdateCheckTest, ADownloadUnderWayWhenTheWindowGoesEndsWithoutAWord)
+{
+    server.hold = true;
+    check->checkNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 5000));
+    check.reset();
+    server.release();
+    QTest::qWait(50);
+    EXPECT_TRUE(seen.informed.isEmpty());
+    EXPECT_TRUE(seen.asked.isEmpty());
+}
+
 TEST_F(UpdateCheckTest, WithoutAServerTheStartUpCheckIsSilentAndCheckNowCannotConnect)
 {
     check->setServer({});
