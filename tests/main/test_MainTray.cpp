@@ -1,7 +1,10 @@
 // The tray: minimised with OpTray on the window hides behind the icon; a left double
 // click, "Show" or a balloon click brings it back; "Exit" closes the window (asking during
 // a run); the icon's hint; the shutdown box's countdown hand-over.
+#include "../engine/EngineTestSupport.h"
+
 #include "AppWindows.h"
+#include "JanColorButton.h"
 #include "MainTray.h"
 #include "RunControl.h"
 #include "ShutdownUnit.h"
@@ -9,6 +12,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -211,4 +217,65 @@ TEST_F(MainTrayTest, TheShutdownBoxAndTheCountdownWindowTakeTheWindowsOptions)
         countdown->StopTimerTimer();
     EXPECT_EQ(errors, QStringList{w->CustomMsg(110)});
     countdown->CancelBtnclick();
+}
+
+namespace {
+
+// A whole run through START, as the end of a run uses the tray and the countdown.
+class RunEndTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    AppWindows windows;
+    TMainFrm *w = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("KESTRELMARCH_REGISTRY", dir.filePath(u"registry.ini"_s).toUtf8());
+        TMainFrm::Startup s;
+        s.appDir = testsupport::makeProgramFolder(
+            dir.path(), "echo 'This track looks like CDDA with probability 97%'\n");
+        s.arguments = QStringList();
+        windows = createWindows(s);
+        w = windows.MainFrm.get();
+        w->tray().setTrayAvailable([] { return true; });
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
+        const QString song = dir.filePath(u"song.wav"_s);
+        testsupport::makeWav(song, 0.1);
+        w->queue.append(u"song.wav"_s, song);
+    }
+};
+
+} // namespace
+
+TEST_F(RunEndTest, WithTheShutdownBoxTickedTheCountdownStarts)
+{
+    w->ShutdownCB->click();
+    ASSERT_TRUE(w->ShutdownCB->isChecked());
+    w->StartBtn->click();
+    TShutdownFrm *countdown = windows.side.ShutdownFrm;
+    EXPECT_TRUE(countdown->isVisible());
+    EXPECT_TRUE(countdown->StopTimer->isActive());
+    EXPECT_EQ(countdown->CountLabel->text(), u"15"_s);
+    EXPECT_EQ(w->tray().hint(), u"Kestrelmarch [100%]"_s);
+    countdown->CancelBtnclick();
+}
+
+TEST_F(RunEndTest, ARunInTheTrayEndsThereWithTheProgramsHint)
+{
+    w->options.OpTray = true;
+    w->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->tray().InTray());
+    w->StartBtn->click();
+    EXPECT_EQ(w->SumList->count(), 1);
+    EXPECT_TRUE(w->tray().InTray());
+    EXPECT_FALSE(windows.side.ShutdownFrm->isVisible());
+    EXPECT_EQ(w->tray().hint(), u"Kestrelmarch "_s + w->VersionText);
+    // The end-of-run balloon's click brings the window back.
+    Q_EMIT w->Tray->messageClicked();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->tray().InTray());
 }
