@@ -21,7 +21,7 @@ shot() {
         printf '[Software\\Fennick Software\\Kestrelmarch]\r\n' > "$store"
         for kv in "$@"; do printf '%s\r\n' "$kv" >> "$store"; done
     fi
-    KESTRELMARCH_REGISTRY="$store" XDG_RUNTIME_DIR="$work" \
+    KESTRELMARCH_REGISTRY="$store" XDG_RUNTIME_DIR="$work" KESTRELMARCH_UPDATE_SERVER= \
     xvfb-run -a -s "-screen 0 1280x900x24" sh -c '
         "$1" & pid=$!
         # Wait until the main window is mapped (its caption is set when it is shown).

@@ -46,6 +46,8 @@ int main(int argc, char **argv)
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     env.insert(u"KESTRELMARCH_REGISTRY"_s, dir.filePath(u"registry.ini"_s));
     env.insert(u"XDG_RUNTIME_DIR"_s, dir.path());
+    // No update check: a benchmark reaches no network, and no answer box can hold a start.
+    env.insert(u"KESTRELMARCH_UPDATE_SERVER"_s, QString());
 
     // One start of each first, so that both find their libraries in the page cache.
     runOnce(QStringLiteral(KM_BASELINE), env);
