@@ -9,6 +9,7 @@
 #include "MainComponents.h"
 #include "MessageList.h"
 #include "OptionsUnit.h"
+#include "ProfileIni.h"
 #include "Registry.h"
 #include "SendTo.h"
 #include "XiTrackBar.h"
@@ -192,6 +193,31 @@ protected:
         return s;
     }
 };
+
+TEST_F(OptionsDialogTest, EveryCaptionOfTheBuiltInTextNamesAComponent)
+{
+    makeWindows();
+    const ProfileIni english(MessageList::builtInResourcePath());
+    const QStringList keys = english.readSection(u"OptionsFrm"_s);
+    ASSERT_EQ(keys.size(), 30);
+    for (const QString &key : keys) {
+        if (key == u"OptionsFrm"_s)
+            continue;
+        const QObject *component = frm->findChild<QObject *>(key);
+        ASSERT_NE(component, nullptr) << key.toStdString();
+        const QString shown = component->property("text").toString();
+        // CreateBtn's caption is set from the Send To entry at every show.
+        if (key != u"CreateBtn"_s) {
+            EXPECT_EQ(shown, english.readString(u"OptionsFrm"_s, key, {})) << key.toStdString();
+        }
+    }
+    // The components without a caption of their own are there under their names too.
+    for (const char *name :
+         {"JvGradient1", "ACB1", "ACB5", "CB1", "CB6", "LanguageBox", "TB1", "PriorLabel",
+          "SDCombo", "TranslatorInfoLabel", "EmailInfoLabel", "CorrectLabel", "SearchFile"})
+        EXPECT_NE(frm->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(frm->size(), QSize(TOptionsFrm::ClientWidth, TOptionsFrm::ClientHeight));
+}
 
 TEST_F(OptionsDialogTest, FirstStartShowsTheDefaultsAndResetsTheMirrors)
 {
