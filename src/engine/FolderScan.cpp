@@ -2,6 +2,7 @@
 
 #include "LocalPath.h"
 #include "QueueEntry.h"
+#include "UniqueFd.h"
 
 #include <QRegularExpression>
 
@@ -18,24 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // One mask. "*.ext" with a plain ASCII ending (every mask the run builds) is tested on the
 // name's bytes, so names that do not match are never decoded; anything else is a wildcard.
@@ -205,7 +188,7 @@ struct FolderScan::Walk
                 return false;
             }
             const QString subPath = path + d.text + u'/';
-            const Fd sub(::openat(fd, d.bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            const UniqueFd sub(::openat(fd, d.bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (sub.get() < 0) {
                 if (errno == EACCES || errno == EPERM)
                     continue; // no access rights: counts as empty
@@ -236,7 +219,7 @@ bool FolderScan::search(const QString &folder, QStringList &found)
     if (stopped()) {
         walk.failure = QStringLiteral("stopped");
     } else {
-        const Fd fd(::open(LocalPath::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd fd(::open(LocalPath::encode(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fd.get() >= 0)
             ok = walk.folder(fd.get(), path, 0);
         else if (errno == EACCES || errno == EPERM)

@@ -2,6 +2,7 @@
 
 #include "LocalPath.h"
 #include "MessageList.h"
+#include "UniqueFd.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -128,21 +129,6 @@ QByteArrayView trimmed(QByteArrayView s)
     return s;
 }
 
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 namespace {
@@ -188,7 +174,7 @@ QByteArray summaryLineOf(const QByteArray &resultLine)
 LogCheck verifyLogFile(const QString &path, quint8 mask, LogLimits limits)
 {
     // Non-blocking, so a FIFO named *.log cannot hang the open; only regular files count.
-    const Fd fd(::open(LocalPath::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd fd(::open(LocalPath::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         return LogCheck::CannotOpen;
     struct stat st;
