@@ -16,6 +16,7 @@ struct Verdict
     int percent = 0;        // for Cdda and Mpeg: the probability of that verdict, 0..100
     std::string reason;     // for Unqualified
     double lossyProbability = 0;
+    double genuineProbability = 0; // for Cdda: the CDDA model's view, capped by 1 - lossyProbability
 };
 
 // The model's inputs: each a named, bounded transform of the features.
@@ -26,8 +27,11 @@ struct ModelInput
 };
 std::vector<ModelInput> modelInputs(const Features &f);
 
-// Probability of lossy origin from the model alone.
+// Probability of lossy origin from the lossy model alone.
 double lossyProbability(const Features &f);
+
+// Probability of genuine origin against a high-bitrate encode of the same music (the CDDA model).
+double genuineProbability(const Features &f);
 
 Verdict decide(const AudioFormat &format, const Features &f);
 

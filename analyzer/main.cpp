@@ -89,6 +89,7 @@ int main(int argc, char **argv)
             for (const ModelInput &in : modelInputs(a.features))
                 std::printf("x_%s=%.5f\n", in.name, in.value);
             std::printf("p_lossy=%.4f\n", v.lossyProbability);
+            std::printf("p_genuine=%.4f\n", genuineProbability(a.features));
         }
         std::printf("%s\n", verdictLine(v).c_str());
         return 0;

@@ -5,7 +5,11 @@ usage:
   run_eval.py measure ANALYZER SETDIR OUT.csv   run the analyzer (with --features) on every WAV
   run_eval.py table OUT.csv                     print the table of verdicts by category
 
-The category of a file is its folder name (genuine_full, mp3_320, aac_128, ...).
+The category of a file is its folder name (genuine_full, mp3_320, aac_128, ...). In a folder
+that is not a category (the flat held-out check, whose files are named g9001.wav,
+g9001_mp3_320.wav, gs1_aac_192.wav, ...) it comes from the file name instead. The source kind
+(noise, midi, tim, speech, ...) is the file name's leading letters.
+The analyzer runs at most 6 at a time (the machine is shared).
 """
 import concurrent.futures as cf
 import csv
@@ -35,14 +39,31 @@ def analyse(analyzer, path):
         row["reason"] = last.split(":", 1)[-1].strip()
     else:
         row["verdict"], row["percent"] = "ERROR", ""
-    row["category"] = os.path.basename(os.path.dirname(path))
+    row["category"] = category_of(path)
     row["file"] = os.path.basename(path)
     return row
 
 
+FLAT = re.compile(r"^[a-z]+\d+(?:_(mp3|aac)_([a-z0-9]+?)(?:ff)?)?\.wav$")
+
+
+def category_of(path):
+    folder = os.path.basename(os.path.dirname(path))
+    if folder in ORDER:
+        return folder
+    m = FLAT.match(os.path.basename(path))
+    if not m:
+        return folder
+    return f"{m.group(1)}_{m.group(2)}" if m.group(1) else "genuine_full"
+
+
+def source_kind(name):
+    return re.match(r"[a-z]*", name).group(0)
+
+
 def measure(analyzer, setdir, out):
     paths = sorted(os.path.join(d, f) for d, _, fs in os.walk(setdir) for f in fs if f.endswith(".wav"))
-    with cf.ThreadPoolExecutor(max_workers=os.cpu_count()) as ex:
+    with cf.ThreadPoolExecutor(max_workers=min(6, os.cpu_count() or 1)) as ex:
         rows = list(ex.map(lambda p: analyse(analyzer, p), paths))
     keys = ["category", "file", "verdict", "percent", "reason"]
     for r in rows:
@@ -56,7 +77,7 @@ def measure(analyzer, setdir, out):
     print(f"{len(rows)} files measured into {out}")
 
 
-ORDER = ["genuine_full", "genuine_steep", "genuine_wall", "genuine_limited", "genuine_dark", "genuine_quiet", "genuine_mono",
+ORDER = ["genuine_full", "genuine_tim", "genuine_speech", "genuine_acoustic", "genuine_loud", "genuine_steep", "genuine_wall", "genuine_limited", "genuine_dark", "genuine_quiet", "genuine_mono",
          "genuine_short", "genuine_silent", "mp3_96", "mp3_128", "mp3_160", "mp3_192", "mp3_224", "mp3_256",
          "mp3_v2", "mp3_v5", "mp3_320", "mp3_v0", "aac_128", "aac_192", "aac_256"]
 
@@ -86,8 +107,9 @@ def table(csvpath):
     print()
     print("| summary | measured |")
     print("|---|---:|")
-    print(f"| genuine full-band called MPEG (false positive) | {share(mpeg, ['genuine_full', 'genuine_steep'])} |")
-    print(f"| genuine full-band called CDDA | {share(cdda, ['genuine_full', 'genuine_steep'])} |")
+    full = ['genuine_full', 'genuine_tim', 'genuine_speech', 'genuine_acoustic', 'genuine_loud', 'genuine_steep']
+    print(f"| genuine full-band called MPEG (false positive) | {share(mpeg, full)} |")
+    print(f"| genuine full-band called CDDA | {share(cdda, full)} |")
     print(f"| genuine with a 19-20.8 kHz wall called MPEG | {share(mpeg, ['genuine_steep'])} |")
     print(f"| genuine band-limited/dark/quiet/mono called MPEG | "
           f"{share(mpeg, ['genuine_limited', 'genuine_dark', 'genuine_quiet', 'genuine_mono', 'genuine_short', 'genuine_silent'])} |")
@@ -97,6 +119,19 @@ def table(csvpath):
     print(f"| MP3 320 kbps and V0 detected | {share(mpeg, ['mp3_320', 'mp3_v0'])} |")
     print(f"| AAC <= 192 kbps detected | {share(mpeg, ['aac_128', 'aac_192'])} |")
     print(f"| AAC 256 kbps detected | {share(mpeg, ['aac_256'])} |")
+    # The hard rows by source kind: where the high-bitrate encodes are missed.
+    kinds = sorted({source_kind(r["file"]) for c in ("mp3_320", "mp3_v0", "aac_256") for r in cats.get(c, [])})
+    if len(kinds) > 1:
+        print()
+        print("| source kind | " + " | ".join(f"{c} detected" for c in ("mp3_320", "mp3_v0", "aac_256")) + " |")
+        print("|---|---:|---:|---:|")
+        for k in kinds:
+            cells = []
+            for c in ("mp3_320", "mp3_v0", "aac_256"):
+                rs = [r for r in cats.get(c, []) if source_kind(r["file"]) == k]
+                n = sum(1 for r in rs if mpeg(r))
+                cells.append(f"{n}/{len(rs)}" if rs else "-")
+            print(f"| {k} | " + " | ".join(cells) + " |")
     # How well the reported probability matches what the verdict turned out to be.
     print()
     print("| verdict, reported probability | files | verdict right |")

@@ -56,6 +56,21 @@ void makeGenuine(const std::string &out, int seconds, const std::string &noise, 
     run(mix);
 }
 
+// Synthetic speech over a bed of pink noise, 34 dB down: steady noise that keeps the top octave
+// full, and speech that leaves the encoder bits to spare.
+void makeSpeech(const std::string &out, int seconds)
+{
+    const std::string d = std::to_string(seconds);
+    run({"espeak-ng", "-v", "en-us", "-s", "150", "-w", file("s.wav"),
+         "The analyzer reads one sound file and prints whether it looks like genuine audio or a decoded lossy "
+         "source, line by line, one track after another."});
+    run({"sox", file("s.wav"), "-r", "44100", "-c", "2", "-b", "32", "-e", "float", file("sp.wav"), "remix", "1", "1",
+         "pad", "0", d, "trim", "0", d, "gain", "-n", "-6"});
+    run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "32", "-e", "float", file("n.wav"), "synth", d, "pinknoise",
+         "pinknoise", "gain", "-n", "-34"});
+    run({"sox", "-m", file("sp.wav"), file("n.wav"), "-b", "16", out, "dither"});
+}
+
 void lameRoundTrip(const std::string &src, const std::vector<std::string> &opts, const std::string &out)
 {
     std::vector<std::string> enc = {"lame", "--quiet"};
@@ -83,6 +98,8 @@ public:
         makeGenuine(file("pink.wav"), 12, "pinknoise");
         makeGenuine(file("white.wav"), 12, "whitenoise");
         makeGenuine(file("limited.wav"), 12, "pinknoise", "lowpass");
+        makeSpeech(file("speech.wav"), 12);
+        lameRoundTrip(file("speech.wav"), {"-b", "320"}, file("speech_320.wav"));
         run({"sox", file("pink.wav"), file("dark.wav"), "lowpass", "4000", "lowpass", "6000"});
         lameRoundTrip(file("pink.wav"), {"-b", "128"}, file("pink_128.wav"));
         lameRoundTrip(file("pink.wav"), {"-b", "192"}, file("pink_192.wav"));
@@ -106,8 +123,8 @@ public:
         std::ofstream(file("text.wav")) << "This is not a sound file.\n";
         copyBytes(file("pink.wav"), file("header-only.wav"), 30);
         copyBytes(file("pink.wav"), file("cut.wav"), fs::file_size(file("pink.wav")) / 2);
-        fs::remove(file("n.wav"));
-        fs::remove(file("p.wav"));
+        for (const char *work : {"n.wav", "p.wav", "s.wav", "sp.wav"})
+            fs::remove(file(work));
     }
     void TearDown() override
     {
@@ -219,6 +236,8 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
         {"pink.wav", "This track looks like CDDA"},
         {"white.wav", "This track looks like CDDA"},
         {"limited.wav", "This track looks like CDDA"},
+        {"speech.wav", "This track looks like CDDA"},
+        {"speech_320.wav", "This track looks like MPEG"},
         {"pink_128.wav", "This track looks like MPEG"},
         {"pink_192.wav", "This track looks like MPEG"},
         {"pink_v2.wav", "This track looks like MPEG"},

@@ -106,6 +106,36 @@ TEST(Decision, ProbabilityIsReportedForTheVerdictGiven)
 {
     const Verdict v = decide(cdFormat(), plainFeatures());
     ASSERT_EQ(v.kind, Verdict::Kind::Cdda);
-    EXPECT_EQ(v.percent, int(std::lround(100 * (1 - v.lossyProbability))));
+    EXPECT_EQ(v.percent, int(std::lround(100 * std::min(1 - v.lossyProbability, genuineProbability(plainFeatures())))));
     EXPECT_GE(v.percent, 50);
+}
+
+// A track with a wall at 20 kHz, nothing above it and no switched granules (a 320 kbps encode
+// of steady noise looks like this): as its frame-grid trace grows, the CDDA percentage falls
+// with the CDDA model, and where that model no longer finds genuine more likely there is no
+// CDDA verdict, even while the lossy model is still far from an MPEG one.
+TEST(Decision, CddaPercentFollowsTheWeakerModel)
+{
+    Features f = plainFeatures();
+    f.wallHz = 20144;
+    f.wallDb = 36;
+    f.aboveDb = 0.2;
+    bool sawUnsure = false;
+    int lastPercent = 101;
+    for (f.gridMp3 = 0; f.gridMp3 < 1 && lossyProbability(f) < 0.5; f.gridMp3 += 0.005) {
+        const Verdict v = decide(cdFormat(), f);
+        const double genuine = genuineProbability(f);
+        if (genuine < 0.5) {
+            sawUnsure = true;
+            EXPECT_EQ(v.kind, Verdict::Kind::Unqualified) << f.gridMp3;
+            EXPECT_EQ(v.reason, "the signs of a lossy source are too weak to be sure") << f.gridMp3;
+            continue;
+        }
+        ASSERT_EQ(v.kind, Verdict::Kind::Cdda) << f.gridMp3;
+        EXPECT_LE(v.percent, int(std::lround(100 * genuine))) << f.gridMp3;
+        EXPECT_LE(v.percent, int(std::lround(100 * (1 - lossyProbability(f))))) << f.gridMp3;
+        EXPECT_LE(v.percent, lastPercent) << f.gridMp3;
+        lastPercent = v.percent;
+    }
+    EXPECT_TRUE(sawUnsure);
 }
