@@ -42,30 +42,7 @@ bool run(const QString &program, const QStringList &args)
 }
 
 // A host that shows nothing: only the run's own work is measured.
-class QuietHost : public RunHost
-{
-public:
-    void LogEvent(const QString &) override {}
-    void clearEventLog() override {}
-    void clearResults() override {}
-    void addResult(const QString &, ItemKind) override {}
-    void setControlsEnabled(bool) override {}
-    void setStartCaption(const QString &) override {}
-    void setStartEnabled(bool) override {}
-    void setStatus(const QString &) override {}
-    void startTimer() override {}
-    void stopTimer() override {}
-    void setProgress(int, int) override {}
-    void setProgressVisible(bool) override {}
-    void setWaitingEnabled(bool) override {}
-    void setWaitingActive(bool) override {}
-    void repaint() override {}
-    void setTrayHint(const QString &) override {}
-    bool inTray() const override { return false; }
-    void showTrayBalloon(const QString &, const QString &, int) override {}
-    bool shutdownTicked() const override { return false; }
-    void showShutdownCountdown() override {}
-};
+using QuietHost = NullRunHost;
 
 double threadCpuSeconds()
 {

@@ -69,6 +69,32 @@ public:
     virtual void showShutdownCountdown() = 0;
 };
 
+// A host that shows nothing, for runs without a window; override what you want to see.
+class NullRunHost : public RunHost
+{
+public:
+    void LogEvent(const QString &) override {}
+    void clearEventLog() override {}
+    void clearResults() override {}
+    void addResult(const QString &, ItemKind) override {}
+    void setControlsEnabled(bool) override {}
+    void setStartCaption(const QString &) override {}
+    void setStartEnabled(bool) override {}
+    void setStatus(const QString &) override {}
+    void startTimer() override {}
+    void stopTimer() override {}
+    void setProgress(int, int) override {}
+    void setProgressVisible(bool) override {}
+    void setWaitingEnabled(bool) override {}
+    void setWaitingActive(bool) override {}
+    void repaint() override {}
+    void setTrayHint(const QString &) override {}
+    bool inTray() const override { return false; }
+    void showTrayBalloon(const QString &, const QString &, int) override {}
+    bool shutdownTicked() const override { return false; }
+    void showShutdownCountdown() override {}
+};
+
 // The CD track branch of the run: rips one track into the program folder's "temp.wav".
 // Supplied by the CD part; without one, CD track entries end as extraction failures.
 class TrackRip

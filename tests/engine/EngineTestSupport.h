@@ -130,7 +130,7 @@ inline QString makeProgramFolder(const QString &dir, const QByteArray &analyzerB
 }
 
 // The window as far as these runs need it: the event log, and a hook at each wait.
-class EventLogHost : public RunHost
+class EventLogHost : public NullRunHost
 {
 public:
     QStringList events;
@@ -144,23 +144,6 @@ public:
         if (active && onWait)
             onWait(++waits);
     }
-    void clearResults() override {}
-    void addResult(const QString &, ItemKind) override {}
-    void setControlsEnabled(bool) override {}
-    void setStartCaption(const QString &) override {}
-    void setStartEnabled(bool) override {}
-    void setStatus(const QString &) override {}
-    void startTimer() override {}
-    void stopTimer() override {}
-    void setProgress(int, int) override {}
-    void setProgressVisible(bool) override {}
-    void setWaitingEnabled(bool) override {}
-    void repaint() override {}
-    void setTrayHint(const QString &) override {}
-    bool inTray() const override { return false; }
-    void showTrayBalloon(const QString &, const QString &, int) override {}
-    bool shutdownTicked() const override { return false; }
-    void showShutdownCountdown() override {}
 };
 
 // Records every RunLogs call as one text line.
