@@ -112,14 +112,21 @@ void MainRunHost::addResult(const QString &text, ItemKind kind)
 void MainRunHost::setControlsEnabled(bool enabled)
 {
     // DisableControls leaves StartBtn alone: it is the ABORT button during a run.
-    for (QWidget *button : {static_cast<QWidget *>(m_w.SelectBtn), static_cast<QWidget *>(m_w.FileSelectBtn),
-                            static_cast<QWidget *>(m_w.OptionBtn), static_cast<QWidget *>(m_w.ExitBtn),
-                            static_cast<QWidget *>(m_w.AudioBtn), static_cast<QWidget *>(m_w.ClearBtn),
-                            static_cast<QWidget *>(m_w.RemoveBtn), static_cast<QWidget *>(m_w.ShowLogBtn),
-                            static_cast<QWidget *>(m_w.VerifyBtn)})
-        button->setEnabled(enabled);
-    if (enabled)
-        m_w.StartBtn->setEnabled(true);
+    // EnableControls enables it in its place in the order.
+    const QList<TjanColorButton *> buttons =
+        enabled ? QList<TjanColorButton *>{m_w.SelectBtn, m_w.FileSelectBtn, m_w.OptionBtn,
+                                           m_w.ExitBtn,   m_w.AudioBtn,      m_w.StartBtn,
+                                           m_w.ClearBtn,  m_w.RemoveBtn,     m_w.ShowLogBtn,
+                                           m_w.VerifyBtn}
+                : QList<TjanColorButton *>{m_w.SelectBtn, m_w.FileSelectBtn, m_w.OptionBtn,
+                                           m_w.ExitBtn,   m_w.AudioBtn,      m_w.ClearBtn,
+                                           m_w.RemoveBtn, m_w.ShowLogBtn,    m_w.VerifyBtn};
+    for (TjanColorButton *button : buttons) {
+        if (enabled)
+            m_w.EnableThemedButton(button);
+        else
+            m_w.DisableThemedButton(button);
+    }
     m_w.setAcceptDrops(enabled); // DropFiles: the window takes no drags during a run
     if (m_w.DropFiles)
         m_w.DropFiles->setActive(enabled);
@@ -133,7 +140,10 @@ void MainRunHost::setStartCaption(const QString &caption)
 
 void MainRunHost::setStartEnabled(bool enabled)
 {
-    m_w.StartBtn->setEnabled(enabled);
+    if (enabled)
+        m_w.EnableThemedButton(m_w.StartBtn);
+    else
+        m_w.DisableThemedButton(m_w.StartBtn);
     m_w.StartBtn->repaint();
 }
 

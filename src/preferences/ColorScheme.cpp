@@ -217,12 +217,28 @@ ColorPreset::Scheme currentScheme(const TMainFrm &main)
 }
 } // namespace
 
+// Until a preset is loaded or a colour is set, the swatches hold no scheme of their own:
+// all eight are the system button face. Recolouring with that would turn every designed
+// button grey at the end of the first run, so the rule then only switches the button.
+bool schemeIsUnset(const ColorPreset::Scheme &scheme)
+{
+    return scheme == ColorPreset::uniformScheme(ColorPreset::clBtnFace);
+}
+
 void TMainFrm::EnableThemedButton(TjanColorButton *button)
 {
-    ColorScheme::enableThemedButton(button, currentScheme(*this));
+    const ColorPreset::Scheme scheme = currentScheme(*this);
+    if (schemeIsUnset(scheme))
+        button->setEnabled(true);
+    else
+        ColorScheme::enableThemedButton(button, scheme);
 }
 
 void TMainFrm::DisableThemedButton(TjanColorButton *button)
 {
-    ColorScheme::disableThemedButton(button, currentScheme(*this));
+    const ColorPreset::Scheme scheme = currentScheme(*this);
+    if (schemeIsUnset(scheme))
+        button->setEnabled(false);
+    else
+        ColorScheme::disableThemedButton(button, scheme);
 }

@@ -592,11 +592,20 @@ TEST_F(ColorWindowTest, NoStoredPresetLeavesEverythingAlone)
     activate(main);
     EXPECT_EQ(colors->scheme(), uniformScheme(clBtnFace));
     EXPECT_EQ(main->ExitBtn->color(), face);
-    // The rule then gives the system button face.
+    // With no scheme set yet the rule only switches the button: a run's end must not turn
+    // the designed buttons into the system button face.
+    const QColor clearFace = main->ClearBtn->color();
     main->DisableThemedButton(main->ClearBtn);
     EXPECT_FALSE(main->ClearBtn->isEnabled());
-    EXPECT_EQ(main->ClearBtn->color(), qc(clBtnFace));
-    EXPECT_EQ(main->ClearBtn->hotColor(), qc(clBtnFace));
+    main->EnableThemedButton(main->ClearBtn);
+    EXPECT_TRUE(main->ClearBtn->isEnabled());
+    EXPECT_EQ(main->ClearBtn->color(), clearFace);
+    EXPECT_NE(main->ClearBtn->color(), qc(clBtnFace));
+    // Once a scheme is set, the rule colours the button with it.
+    colors->SetDefaultColors();
+    main->DisableThemedButton(main->ClearBtn);
+    EXPECT_EQ(main->ClearBtn->color(), qc(colors->scheme().at(8))); // the disabled swatch
+    EXPECT_EQ(main->ClearBtn->color(), qc(0x00C0C0C0));
 }
 
 TEST_F(ColorWindowTest, ABrokenStoredPresetIsReportedOnceAndTheActivationGoesOn)
