@@ -228,16 +228,19 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
         holeNext[ph] = std::int64_t(GranuleHoles::blockLength) * ph / GranuleHoles::phases;
     std::vector<float> block, power(stft.bins());
     double sumSquares = 0;
-    std::int64_t position = 0;
+    std::int64_t position = 0, fullScale = 0;
     int lastPercent = -1;
     const bool stereo = fmt.channels == 2;
+    const float clipLevel = float(1.0 - fmt.lsb);
 
     while (true) {
         const std::int64_t got = reader.read(block, readFrames);
         if (got == 0)
             break;
-        for (float v : block)
+        for (float v : block) {
             sumSquares += double(v) * v;
+            fullScale += std::fabs(v) >= clipLevel;
+        }
         grid.offer(position, block.data(), got, fmt.channels);
         win.append(block.data(), got, fmt.channels);
         position += got;
@@ -271,6 +274,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
         throw AnalysisError("the file is truncated", "the audio data ends before the header says");
     result.format.frames = position;
     result.features = ex.finish(grid, sumSquares, position * fmt.channels);
+    result.features.clippedShare = position > 0 ? double(fullScale) / double(position * fmt.channels) : 0;
     return result;
 }
 

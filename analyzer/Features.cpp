@@ -27,6 +27,7 @@ const std::vector<Features::Field> &Features::fields()
         {"grid_aac_kbd", &Features::gridAacKbd},
         {"grid_mp3", &Features::gridMp3},
         {"loud_granules", &Features::loudGranules},
+        {"clipped_share", &Features::clippedShare},
     };
     return table;
 }
@@ -36,7 +37,7 @@ std::string Features::describe() const
     std::string out;
     char line[96];
     for (const Field &f : fields()) {
-        std::snprintf(line, sizeof line, "%s=%.4f\n", f.name, this->*f.member);
+        std::snprintf(line, sizeof line, "%s=%.6g\n", f.name, this->*f.member);
         out += line;
     }
     return out;

@@ -28,6 +28,7 @@ struct Features
     double gridAacKbd = 0;     // the same with the Kaiser-Bessel-derived window
     double gridMp3 = 0;        // the same on the 576 grid
     double loudGranules = 0;   // granules loud enough below 11 kHz to look at the top
+    double clippedShare = 0;   // samples at full scale (clipped), as a share of all samples
 
     struct Field
     {
