@@ -6,6 +6,7 @@
 #include "DiskCaps.h"
 #include "LocalPath.h"
 #include "LogVerify.h"
+#include "MainRunHost.h"
 #include "ResultsList.h"
 #include "RunLogWriter.h"
 
@@ -39,6 +40,7 @@ RunLogs &TMainFrm::runLogs()
 void TMainFrm::LogEvent(const QString &text)
 {
     List->addItem(text);
+    WidestLineDelegate::fitLines(List, {text});
     List->setCurrentRow(List->count() - 1);
     List->clearSelection();
 }

@@ -37,6 +37,24 @@ bool WidestLineDelegate::widen(int width)
     return true;
 }
 
+void WidestLineDelegate::fitLines(QListWidget *list, const QStringList &texts)
+{
+    auto *widest = qobject_cast<WidestLineDelegate *>(list->itemDelegate());
+    if (!widest)
+        return;
+    bool wider = false;
+    for (const QString &text : texts)
+        wider |= widest->widen(list->fontMetrics().horizontalAdvance(text) + 12);
+    if (wider)
+        list->doItemsLayout(); // rare: only when a line is the widest so far
+}
+
+void WidestLineDelegate::resetLines(QListWidget *list)
+{
+    if (auto *widest = qobject_cast<WidestLineDelegate *>(list->itemDelegate()))
+        widest->reset();
+}
+
 void TMainFrm::buildRun()
 {
     m_runHost = std::make_unique<MainRunHost>(*this);
@@ -45,8 +63,11 @@ void TMainFrm::buildRun()
     setRunControl(m_checkRun.get());
     // Adding a line costs the same however long the list: every line takes the size of the
     // widest so far, so the list scrolls sideways far enough for its longest line.
-    SumList->setUniformItemSizes(true);
-    SumList->setItemDelegate(new WidestLineDelegate(SumList));
+    // The event log and the queue likewise: their first line is often the shortest.
+    for (QListWidget *list : {SumList, List, QueueList}) {
+        list->setUniformItemSizes(true);
+        list->setItemDelegate(new WidestLineDelegate(list));
+    }
     connect(StartBtn, &QPushButton::clicked, this, &TMainFrm::StartBtnClick);
     connect(Timer1, &QTimer::timeout, this, [this] {
         TimerLabel->setText(m_checkRun->Timer1Timer());
@@ -85,13 +106,13 @@ void MainRunHost::setRipProgress(int percent)
 void MainRunHost::clearEventLog()
 {
     m_w.List->clear();
+    WidestLineDelegate::resetLines(m_w.List);
 }
 
 void MainRunHost::clearResults()
 {
     m_w.SumList->clear();
-    if (auto *widest = qobject_cast<WidestLineDelegate *>(m_w.SumList->itemDelegate()))
-        widest->reset();
+    WidestLineDelegate::resetLines(m_w.SumList);
 }
 
 void MainRunHost::addResult(const QString &text, ItemKind kind)
@@ -102,11 +123,7 @@ void MainRunHost::addResult(const QString &text, ItemKind kind)
         item->setBackground(QColor(QRgb(rgb)));
     item->setData(Qt::UserRole, int(kind)); // the line's ItemKind
     m_w.SumList->addItem(item);
-    if (auto *widest = qobject_cast<WidestLineDelegate *>(m_w.SumList->itemDelegate())) {
-        const int width = m_w.SumList->fontMetrics().horizontalAdvance(text) + 12;
-        if (widest->widen(width))
-            m_w.SumList->doItemsLayout(); // rare: only when a line is the widest so far
-    }
+    WidestLineDelegate::fitLines(m_w.SumList, {text});
 }
 
 void MainRunHost::setControlsEnabled(bool enabled)

@@ -7,6 +7,7 @@
 
 #include <QStyledItemDelegate>
 
+class QListWidget;
 class TMainFrm;
 
 // With uniform item sizes a list takes every line's size from its first line; this delegate
@@ -20,6 +21,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool widen(int width); // true when width is wider than every line so far
     void reset() { m_width = 0; }
+    // Widens a list with this delegate to the lines' texts (a list without it is left alone).
+    static void fitLines(QListWidget *list, const QStringList &texts);
+    static void resetLines(QListWidget *list);
 
 private:
     int m_width = 0;

@@ -410,7 +410,9 @@ void TMainFrm::buildComponents()
     connect(&queue, &Queue::changed, this, [this] {
         const int row = QueueList->currentRow();
         QueueList->clear();
+        WidestLineDelegate::resetLines(QueueList);
         QueueList->addItems(queue.QueueList());
+        WidestLineDelegate::fitLines(QueueList, queue.QueueList());
         if (row >= 0 && QueueList->count() > 0)
             QueueList->setCurrentRow(qMin(row, QueueList->count() - 1));
     });

@@ -134,3 +134,25 @@ TEST_F(MainRun, ResultsListLinesTakeTheWidthOfTheWidest)
     host.addResult(u"b.wav: MPEG (80%)"_s, ItemKind::MPEG);
     EXPECT_LT(w->SumList->itemDelegate()->sizeHint(option, first).width(), needed);
 }
+
+TEST_F(MainRun, EventLogAndQueueLinesTakeTheWidthOfTheWidest)
+{
+    // A run's event log begins with its short "Started at:" line; the verdict lines after it
+    // are longer and must scroll into view rather than be cut. The queue likewise.
+    auto w = window("");
+    QStyleOptionViewItem option;
+    const QString verdict = u"  Conclusion: this track is CDDA with probability 99%"_s + QString(30, u'x');
+    w->LogEvent(u"Started at: 9:25.25"_s);
+    w->LogEvent(verdict);
+    option.initFrom(w->List);
+    EXPECT_GE(w->List->itemDelegate()->sizeHint(option, w->List->model()->index(0, 0)).width(),
+              w->List->fontMetrics().horizontalAdvance(verdict));
+
+    const QString folder = u"/music/"_s + QString(60, u'y') + u"/"_s;
+    w->queue.append(u"a.wav"_s, dir.filePath(u"a.wav"_s));
+    w->queue.append(folder, folder);
+    option.initFrom(w->QueueList);
+    EXPECT_GE(
+        w->QueueList->itemDelegate()->sizeHint(option, w->QueueList->model()->index(0, 0)).width(),
+        w->QueueList->fontMetrics().horizontalAdvance(folder));
+}
