@@ -20,6 +20,13 @@ bool isFile(const QString &path)
            S_ISREG(st.st_mode);
 }
 
+// A relative name that begins with "-" would be taken for an option by the analyzer; the
+// same file through "./" is taken as a file.
+QString notAnOption(const QString &path)
+{
+    return path.startsWith(u'-') ? QStringLiteral("./") + path : path;
+}
+
 QString indented(const QString &text)
 {
     return QStringLiteral("  ") + text;
@@ -110,7 +117,7 @@ std::optional<ProgramCall> decoderCall(const ProgramFolder &folder, EntryType ty
 
 ProgramCall analyzerCall(const ProgramFolder &folder, const QString &wav)
 {
-    return {folder.analyzer(), {QStringLiteral("-mS0"), wav}};
+    return {folder.analyzer(), {QStringLiteral("-mS0"), notAnOption(wav)}};
 }
 
 QString VerdictWord(const QString &line)

@@ -646,3 +646,23 @@ TEST_F(Run, RealAnalyzerOnRealFiles)
     EXPECT_EQ(readAll(music("Real/b b.flac")), before);
     expectIdle();
 }
+
+TEST_F(Run, RelativeNameThatLooksLikeAnOptionIsAnalysedAsAFile)
+{
+    // A file named on the command line as it is, relative to the current folder: the real
+    // analyzer must take it for the file it is, not for an option it does not know.
+    const QString real = S(KM_TEST_APPDIR "/Codecs/Analyzer/auCDtect.exe");
+    if (!QFile::exists(real))
+        GTEST_SKIP() << "the analyzer is not built";
+    QFile::remove(app + S("Codecs/Analyzer/auCDtect.exe"));
+    ASSERT_TRUE(QFile::copy(real, app + S("Codecs/Analyzer/auCDtect.exe")));
+    makeWav(music("-live.wav"), 11);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(music("")));
+    enqueue(S("-live.wav"));
+    run->StartBtnClick();
+    QDir::setCurrent(before);
+    ASSERT_FALSE(host.results.isEmpty());
+    EXPECT_TRUE(host.results[0].startsWith(S("0:-live.wav: CDDA ("))) << host.results[0].toStdString();
+    expectIdle();
+}
