@@ -231,6 +231,30 @@ TEST_F(Bridges, Flac)
     EXPECT_EQ(wavData(temp, &bits, &channels).size(), 24000 * 2);
     EXPECT_EQ(bits, 16);
     EXPECT_EQ(channels, 1);
+
+    // Damaged frames in a source of any width fail the decode: no WAV, a failed exit.
+    for (int width : {16, 24}) {
+        const QString noise = dir->filePath(QStringLiteral("noise%1.wav").arg(width));
+        const QString good = dir->filePath(QStringLiteral("noise%1.flac").arg(width));
+        makeWav(noise, 3.0, width);
+        makeFlac(noise, good);
+        const QByteArray bytes = readAll(good);
+        for (double at : {0.3, 0.5, 0.6, 0.9}) {
+            for (int length : {1, 8}) {
+                QByteArray damaged = bytes;
+                const qsizetype from = qsizetype(damaged.size() * at);
+                for (qsizetype i = from; i < from + length; ++i)
+                    damaged[i] = char(damaged[i] ^ 0x5a);
+                const QString file = dir->filePath(QStringLiteral("damaged.flac"));
+                writeFile(file, damaged);
+                QFile::remove(temp);
+                EXPECT_NE(bridge("Codecs/FLAC/FLAC.EXE", {file, S("-d"), S("--output-name=") + temp}), 0u)
+                    << width << " bits, damaged at " << at << " for " << length;
+                EXPECT_FALSE(QFile::exists(temp)) << width;
+            }
+        }
+        EXPECT_EQ(QDir(app).entryList({S("*.part*")}, QDir::Files), QStringList()) << width;
+    }
 }
 
 TEST_F(Bridges, NamesThatAreNotUtf8ReachTheDecoderByteForByte)
