@@ -5,6 +5,8 @@
 //
 //   bench_rip [minutes]      (default 10)
 
+#include "../BenchSupport.h"
+
 #include "CDRipIntf.h"
 #include "DiscImages.h"
 #include "MessageList.h"
@@ -81,12 +83,6 @@ double cdRead(const QString &cue, int sectors, const QString &out)
         std::exit(1);
     }
     return double(t.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 //   bench_scan [TREE]   TREE is made (100,000 files in 5,000 folders) when it does not exist;
 //                       without it a temporary tree is made and removed afterwards.
 
+#include "../BenchSupport.h"
+
 #include "FolderScan.h"
 
 #include <QCoreApplication>
@@ -52,12 +54,6 @@ void makeTree(const QString &root)
             }
         }
     }
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

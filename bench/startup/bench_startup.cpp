@@ -1,6 +1,8 @@
 // Start-up benchmark: time from starting the process to its first shown main window, for
 // Kestrelmarch and for a minimal Qt Widgets program, alternately, under the offscreen
 // platform. Prints the medians and their ratio (target: at most 1.5).
+#include "../BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -27,12 +29,6 @@ double runOnce(const QString &program, const QProcessEnvironment &env)
         std::exit(1);
     }
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "UpdateCheck.h"
 
 #include "km/BuildConfig.h"
+#include "WindowFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,10 +174,7 @@ void TMainFrm::buildComponents()
     setWindowTitle(u"Kestrelmarch"_s);
     const QIcon icon = programIcon();
     setWindowIcon(icon);
-    QFont f(u"Tahoma"_s);
-    f.setFamilies({u"Tahoma"_s, u"DejaVu Sans"_s, u"Liberation Sans"_s});
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(tahomaPixelFont(11));
     setMinimumSize(MinimumWidth, MinimumHeight);
     resize(DesignedWidth, DesignedHeight);
 

@@ -13,6 +13,7 @@
 #include "XiTrackBar.h"
 
 #include "km/BuildConfig.h"
+#include "WindowFont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,10 +123,7 @@ TOptionsFrm::TOptionsFrm(TMainFrm *mainFrm) : QDialog(mainFrm), MainFrm(mainFrm)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    QFont f(u"Tahoma"_s);
-    f.setFamilies({u"Tahoma"_s, u"DejaVu Sans"_s, u"Liberation Sans"_s});
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(tahomaPixelFont(11));
     setFixedSize(ClientWidth, ClientHeight);
     buildComponents();
 }

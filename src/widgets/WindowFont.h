@@ -11,3 +11,11 @@ inline QFont tahomaFont(int points)
     f.setPointSize(points);
     return f;
 }
+
+// The same font at a size in pixels, as the main window and the options dialog are laid out.
+inline QFont tahomaPixelFont(int pixels)
+{
+    QFont f = tahomaFont(8);
+    f.setPixelSize(pixels);
+    return f;
+}
