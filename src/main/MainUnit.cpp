@@ -24,9 +24,9 @@
 #include "RunLogWriter.h"
 #include "ShutdownUnit.h"
 #include "UpdateCheck.h"
+#include "WindowFont.h"
 
 #include "km/BuildConfig.h"
-#include "WindowFont.h"
 
 #include <QAction>
 #include <QApplication>
