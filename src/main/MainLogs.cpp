@@ -9,6 +9,7 @@
 #include "MainRunHost.h"
 #include "ResultsList.h"
 #include "RunLogWriter.h"
+#include "WidestLineDelegate.h"
 
 #include <QFileDialog>
 #include <QListWidget>

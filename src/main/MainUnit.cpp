@@ -25,6 +25,7 @@
 #include "ShutdownUnit.h"
 #include "UpdateCheck.h"
 #include "WindowFont.h"
+#include "WidestLineDelegate.h"
 
 #include "km/BuildConfig.h"
 
