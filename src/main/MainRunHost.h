@@ -5,7 +5,6 @@
 #include "CheckRun.h"
 #include "TrackRipper.h"
 
-class QListWidget;
 class TMainFrm;
 
 class MainRunHost : public RunHost, public RipHost
