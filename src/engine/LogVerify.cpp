@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -74,25 +75,25 @@ private:
             return true;
         if (m_end || m_tooLarge)
             return false;
-        m_buffer.resize(BlockSize);
+        // The bytes up to the file limit are read as lines; one byte past it makes the file
+        // too large.
+        const qint64 allowed = m_limits.maxFileBytes - m_total;
+        const qsizetype want = allowed > 0 ? qsizetype(std::min<qint64>(BlockSize, allowed)) : 1;
+        m_buffer.resize(want);
         ssize_t got;
         do
-            got = ::read(m_fd, m_buffer.data(), BlockSize);
+            got = ::read(m_fd, m_buffer.data(), size_t(want));
         while (got < 0 && errno == EINTR);
-        if (got <= 0) {
+        m_pos = 0;
+        if (got > 0 && allowed <= 0)
+            m_tooLarge = true;
+        if (got <= 0 || m_tooLarge) {
             m_end = true;
             m_buffer.clear();
-            m_pos = 0;
             return false;
         }
         m_buffer.resize(got);
-        m_pos = 0;
         m_total += got;
-        if (m_total > m_limits.maxFileBytes) {
-            m_tooLarge = true;
-            m_buffer.clear();
-            return false;
-        }
         return true;
     }
 
@@ -183,8 +184,9 @@ LogCheck verifyLogFile(const QString &path, quint8 mask, LogLimits limits)
     // A read error (EIO, EISDIR) shows as an empty first line and so as no log.
     LineReader reader(fd.get(), limits);
 
+    // A first line that is no log's is refused as such, however long it or the file is.
     if (!reader.next().startsWith(QByteArrayView("KESTRELMARCH")))
-        return reader.tooLarge() ? LogCheck::Invalid : LogCheck::NotALog;
+        return LogCheck::NotALog;
     for (int i = 0; i < 5; ++i)
         reader.next();
 

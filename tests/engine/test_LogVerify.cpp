@@ -131,6 +131,18 @@ TEST_F(LogVerifyTest, ReadingIsBounded)
     const QString huge = write("KESTRELMARCH\r\n", QStringLiteral("huge.log"));
     ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), qint64(200) * 1024 * 1024), 0);
     EXPECT_EQ(verifyLogFile(huge), LogCheck::Invalid);
+
+    // A first line that is no log's stays no log past either limit.
+    EXPECT_EQ(verifyLogFile(write(QByteArray(100, 'x') + "\r\n" + golden), LogMask, small),
+              LogCheck::NotALog);
+    EXPECT_EQ(verifyLogFile(write(QByteArray(300, 'x'), QStringLiteral("long.log")), LogMask,
+                            {1000, 200}),
+              LogCheck::NotALog);
+    const QString hugeText = write("hello\r\n", QStringLiteral("huge.txt"));
+    ASSERT_EQ(::truncate(QFile::encodeName(hugeText).constData(), qint64(200) * 1024 * 1024), 0);
+    EXPECT_EQ(verifyLogFile(hugeText), LogCheck::NotALog);
+    EXPECT_EQ(verifyLogFile(write(QByteArray(100 * 1024, 'x'), QStringLiteral("wide.log"))),
+              LogCheck::NotALog);
 }
 
 TEST(LogVerifyReport, ThreeReportsInTheWindowAndOnTheCommandLine)
