@@ -214,6 +214,18 @@ QString autoPresetPath(const QString &presetDir)
 
 QString presetPath(const QString &presetDir, const QString &name)
 {
+    QString reason;
+    if (name.contains(u'/'))
+        reason = u"a name with \"/\" would be saved outside the preset folder"_s;
+    else if (name.contains(QChar(u'\0')))
+        reason = u"a name cannot hold a NUL character"_s;
+    else if (name == u"."_s || name == u".."_s)
+        reason = u"\".\" and \"..\" name folders, not presets"_s;
+    if (!reason.isEmpty()) {
+        QString shown = name;
+        shown.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+        throw ColorPresetError(u"Cannot save the preset \"%1\": %2"_s.arg(shown, reason));
+    }
     return presetDir + u'/' + name + fileSuffix();
 }
 

@@ -92,12 +92,15 @@ QString fileSuffix();  // ".pre"
 // "last used", and it is that here too.
 QString autoPresetFileName();
 QString autoPresetPath(const QString &presetDir);
-// presetDir, "/", the name exactly as typed, ".pre".
+// presetDir, "/", the name exactly as typed, ".pre". Throws ColorPresetError, naming the
+// reason, for a name that would lead out of the folder or cannot be a file name: one that
+// holds "/" or NUL, or is "." or "..".
 QString presetPath(const QString &presetDir, const QString &name);
 // "last used" after A to Z were lowered; nothing else is stripped before comparing.
 bool isReservedName(const QString &name);
 
-// A preset value that is neither a colour name nor a number; names the file and the key.
+// A preset value that is neither a colour name nor a number (names the file and the key),
+// or a preset name that cannot be saved (names the reason).
 class ColorPresetError : public std::runtime_error
 {
 public:

@@ -447,8 +447,9 @@ void TColorFrm::SaveBtnclick()
         plainMessage(107);
         return;
     }
-    const QString path = ColorPreset::presetPath(FPresetDir, ask->PresetEdit->text());
+    QString path;
     try {
+        path = ColorPreset::presetPath(FPresetDir, ask->PresetEdit->text());
         SavePreset(path);
     } catch (const std::exception &e) {
         errorBox(QString::fromStdString(e.what()));

@@ -114,6 +114,31 @@ TEST(PresetFile, NewFileHoldsTheSectionAndEightKeysInWriteOrder)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Ocean.pre"_s});
 }
 
+TEST(PresetFile, NamesThatWouldLeaveThePresetFolderAreRefused)
+{
+    const QString dir = u"/p/Presets"_s;
+    struct Case { QString name; const char *reason; };
+    const Case refused[] = {
+        {u"../escape"_s, "outside the preset folder"},
+        {u"../../../../elsewhere/x"_s, "outside the preset folder"},
+        {u"sub/x"_s, "outside the preset folder"},
+        {u"a"_s + QChar(u'\0') + u"b"_s, "NUL"},
+        {u"."_s, "name folders"},
+        {u".."_s, "name folders"},
+    };
+    for (const Case &c : refused) {
+        try {
+            presetPath(dir, c.name);
+            ADD_FAILURE() << c.name.toStdString() << " was taken";
+        } catch (const ColorPresetError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.reason))) << e.what();
+        }
+    }
+    // Dots and backslashes inside a name are ordinary characters here.
+    for (const QString &name : {u"..."_s, u"..x"_s, u". "_s, u"a\\b"_s, u" "_s})
+        EXPECT_EQ(presetPath(dir, name), dir + u'/' + name + u".pre"_s) << name.toStdString();
+}
+
 TEST(PresetFile, RoundTripOfEverySwatchOnItsOwn)
 {
     QTemporaryDir dir;

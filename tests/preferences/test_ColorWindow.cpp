@@ -321,6 +321,29 @@ TEST_F(ColorWindowTest, TheAutomaticPresetsNameIsRefusedWithMessage111)
     EXPECT_TRUE(QFile::exists(presetDir() + u"/last used.pre.pre"_s)) << "taken as typed";
 }
 
+TEST_F(ColorWindowTest, APresetNameThatLeavesTheFolderIsAFailedSave)
+{
+    create();
+    showColors();
+    writePreset(presetDir() + u"/kept.pre"_s, distinctScheme());
+    colors->hide();
+    showColors();
+    main->options.PresetPath = presetDir() + u"/kept.pre"_s;
+    colors->SetDefaultColors();
+    for (const QString &name : {u"../escape"_s, u"../../x"_s, u".."_s}) {
+        QString text;
+        okNextBox(&text);
+        saveAs(name);
+        EXPECT_TRUE(text.contains(u"Cannot save the preset"_s)) << text.toStdString();
+        EXPECT_FALSE(colors->schemeSaved()) << name.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"escape.pre"_s)));
+    EXPECT_FALSE(QFile::exists(QFileInfo(dir.path()).dir().filePath(u"x.pre"_s)));
+    EXPECT_TRUE(QDir(dir.path()).entryList({u"*.pre"_s}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(QDir(presetDir()).entryList(QDir::Files | QDir::Hidden), QStringList{u"kept.pre"_s});
+    EXPECT_EQ(main->options.PresetPath, presetDir() + u"/kept.pre"_s);
+}
+
 TEST_F(ColorWindowTest, ThePromptsOkFollowsTheNameInTheSchemesColours)
 {
     create();
