@@ -1,6 +1,7 @@
 #include "ResultsList.h"
 
 #include "EntryCheck.h"
+#include "RunLogs.h"
 
 #include <QLocale>
 
@@ -91,7 +92,7 @@ void ResultsList::RecordResult(const QString &verdictLine, const QString &folder
                                 : shownName + QStringLiteral(": ") + word + QStringLiteral(" (") +
                                       percent + u')',
         kind);
-    const QString line = shownName + u'|' + word + u'|' + percent;
+    const QString line = logLineText(shownName) + u'|' + word + u'|' + percent;
     s.Summary = s.Summary.isEmpty() ? line : s.Summary + u'\r' + line;
 }
 

@@ -26,7 +26,7 @@ struct DirectorySlot
     int ProbabilitySum = 0;
     int AnalysedCount = 0;
     int TotalCount = 0;
-    QString Summary; // "name|WORD|p%" lines joined by a carriage return
+    QString Summary; // "name|WORD|p%" lines joined by a carriage return, names as logLineText gives them
 };
 
 // The last count components of a folder path ("/music/Album/" with 1: "Album", or

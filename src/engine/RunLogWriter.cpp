@@ -92,7 +92,7 @@ QString durationText(const QDateTime &start, const QDateTime &end)
 
 QByteArray toLogBytes(const QString &text)
 {
-    return LocalPath::encode(text);
+    return LocalPath::encode(logLineText(text));
 }
 
 // LogFile ---------------------------------------------------------------------------------
@@ -417,7 +417,9 @@ void RunLogWriter::folderEnded(const QString &folder, const QString &albumPercen
                                + QStringLiteral("% CDDA")));
     }
     writeFolder(QByteArray());
-    writeFolder(logChecksum(toLogBytes(summary)));
+    // The summary's lines are joined by CR, which toLogBytes would replace; its names are
+    // in their log form already.
+    writeFolder(logChecksum(LocalPath::encode(summary)));
 }
 
 void RunLogWriter::closeFolderLog()

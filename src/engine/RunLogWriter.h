@@ -45,7 +45,8 @@ QString longDateText(const QDateTime &moment);
 QString durationText(const QDateTime &start, const QDateTime &end);
 
 // Names and paths are written as the system names them (LocalPath's bytes, non-UTF-8
-// ones included); all other text in UTF-8, so the checksum sees the bytes the file holds.
+// ones included) except for control characters (logLineText); all other text in UTF-8,
+// so the checksum sees the bytes the file holds. One line of text is one line of the file.
 QByteArray toLogBytes(const QString &text);
 
 // One log file written line by line. The first failure is kept and later writes are

@@ -13,6 +13,18 @@
 #include <QString>
 #include <QStringList>
 
+// Text as the logs write it: every control character (below U+0020, and U+007F) becomes
+// U+FFFD, so a name that holds a line break stays on its own line and cannot add one. The
+// summary that the checksum is made of holds names in this same form.
+inline QString logLineText(QString text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 class RunLogs
 {
 public:

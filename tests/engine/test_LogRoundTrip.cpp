@@ -3,6 +3,7 @@
 #include "CheckRun.h"
 #include "EngineTestSupport.h"
 #include "LogTestSupport.h"
+#include "LocalPath.h"
 #include "LogVerify.h"
 #include "MessageList.h"
 #include "Options.h"
@@ -109,6 +110,37 @@ TEST_F(LogRoundTrip, FolderWithThreeResultsVerifiesAndATamperedCopyDoesNot)
     EXPECT_TRUE(results.startsWith(logtest::englishHeaderBytes().left(logtest::englishHeaderBytes().indexOf("-==="))));
     EXPECT_EQ(results.count("\r\n" + QByteArray(59, '-') + "\r\n"), 1);
     EXPECT_EQ(results.count("Finished at: "), 2);
+}
+
+TEST_F(LogRoundTrip, ControlCharactersInNamesKeepEveryEntryOnOneLine)
+{
+    // Names that Linux allows: a line break that would forge a result line, a tab, a DEL.
+    const QString folder = QStringLiteral("Live\nSet/");
+    const QString forged = QStringLiteral("evil\r\n2 -=- fake.wav -=- CDDA (100%).wav");
+    wav(folder + forged);
+    flac(folder + QStringLiteral("tab\tand\x7f.flac"));
+    enqueue(music(folder));
+    run->StartBtnClick();
+
+    // Both were decoded and analysed under their real names: the names on disk and on the
+    // command lines are untouched.
+    const QString shown = QStringLiteral("Live\uFFFDSet/");
+    const QByteArray log = logtest::readAll(logOf(folder));
+    EXPECT_TRUE(log.startsWith(logtest::englishHeaderBytes() + "\r\nPath: .../"
+                               + shown.chopped(1).toUtf8() + "\r\n\r\n"
+                               "1 -=- evil\xEF\xBF\xBD\xEF\xBF\xBD" "2 -=- fake.wav -=- CDDA (100%).wav -=- CDDA (97%)\r\n"
+                               "2 -=- tab\xEF\xBF\xBD" "and\xEF\xBF\xBD.flac -=- MPEG (80%)\r\n"
+                               "\r\nSummary 58.50% CDDA\r\n\r\n"))
+        << log.constData();
+    EXPECT_EQ(verifyLogFile(logOf(folder)), LogCheck::Valid);
+
+    const QByteArray results = logtest::readAll(app + QStringLiteral("results.log"));
+    EXPECT_TRUE(results.contains(" -===- " + LocalPath::encode(music(shown)) + "evil\xEF\xBF\xBD"))
+        << results.constData();
+    for (const QByteArray &line : results.split('\n')) {
+        EXPECT_FALSE(line.chopped(line.endsWith('\r') ? 1 : 0).contains('\r')) << line.constData();
+        EXPECT_FALSE(line.contains('\t')) << line.constData();
+    }
 }
 
 TEST_F(LogRoundTrip, RealAnalyzerAndAFolderMetAgain)
