@@ -584,7 +584,7 @@ void TMainFrm::handOverCommandLine()
         m_instance->CheckPreviousInstance(1);
     if (CmdLineVerify)
         return;
-    for (const QueuedArgument &a : queuedArguments(m_arguments))
+    for (const QueuedArgument &a : queuedArguments(m_arguments, currentFolder()))
         queue.append(a.display, a.entry);
     FirstActivate = false;
     // As a click on START does; queued, so that the activation ends before the run holds

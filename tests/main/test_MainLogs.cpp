@@ -255,3 +255,48 @@ TEST_F(VerifyTest, ALogWrittenByStartVerifiesFromTheButton)
     w.VerifyBtn->click();
     EXPECT_EQ(eventLog(w), QStringList{u"The log file seems to be valid: "_s + log});
 }
+
+TEST_F(VerifyTest, RelativeArgumentsAreCheckedWithTheirFullPaths)
+{
+    const QString app = testsupport::makeProgramFolder(
+        dir.path(), "echo 'This track looks like CDDA with probability 96%'\n");
+    const QString album = dir.filePath(u"My Album/"_s);
+    ASSERT_TRUE(QDir().mkpath(album));
+    testsupport::makeWav(album + u"-dash.wav"_s, 0.1);
+    testsupport::makeWav(album + u"02.wav"_s, 0.1);
+    const QString log = album + u"kestrelmarch.log"_s;
+    const QString results = app + u"results.log"_s;
+    const QString before = QDir::currentPath();
+
+    // As "kestrelmarch "My Album"" from its parent and "kestrelmarch *.wav" from inside it.
+    struct Case
+    {
+        QString cwd;
+        QStringList arguments;
+    };
+    for (const Case &c : {Case{dir.path(), {u"My Album"_s}},
+                          Case{album, {u"-dash.wav"_s, u"02.wav"_s}}}) {
+        QFile::remove(log);
+        QFile::remove(results);
+        ASSERT_TRUE(QDir::setCurrent(c.cwd));
+        ModalWatcher watcher;
+        TMainFrm::Startup s = startup(c.arguments);
+        s.appDir = app;
+        TMainFrm w(s);
+        w.options.OpIndivLogFile = true;
+        w.show();
+        const bool ended = QTest::qWaitFor(
+            [&] { return testsupport::readAll(results).contains("Finished at: "); }, 20000);
+        QDir::setCurrent(before);
+        ASSERT_TRUE(ended) << eventLog(w).join(u'\n').toStdString();
+
+        const QByteArray written = testsupport::readAll(results);
+        EXPECT_TRUE(written.contains(" -===- " + album.toUtf8() + "-dash.wav\r\n")) << written.constData();
+        EXPECT_TRUE(written.contains(" -===- " + album.toUtf8() + "02.wav\r\n")) << written.constData();
+        EXPECT_FALSE(eventLog(w).join(u'\n').contains(u"Can't create log file"_s));
+        EXPECT_TRUE(testsupport::readAll(log).contains("\r\nPath: .../My Album\r\n"));
+        EXPECT_EQ(verifyLogFile(log), LogCheck::Valid);
+        EXPECT_TRUE(eventLog(w).join(u'\n').contains(u"This album (My Album)"_s))
+            << eventLog(w).join(u'\n').toStdString();
+    }
+}

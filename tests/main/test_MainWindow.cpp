@@ -173,19 +173,33 @@ TEST(CommandLine, WhatIsQueuedAndWhatIsIgnored)
 {
     const QList<QueuedArgument> q = queuedArguments(
         {u"song.FLAC"_s, u"/media/Music"_s, u"notes.txt"_s, u"Album/"_s, u"Live.2001"_s,
-         u"rel/a.ape"_s, u"x.Wav"_s, u"b.shn"_s, u"c.pac"_s, u"old.log"_s, u""_s});
+         u"rel/a.ape"_s, u"x.Wav"_s, u"b.shn"_s, u"c.pac"_s, u"old.log"_s, u""_s, u"."_s,
+         u"././-dash.wav"_s, u"../up.wav"_s},
+        u"/home/u/Live.2001"_s);
+    const QString cwd = u"/home/u/Live.2001/"_s;
     const QList<std::pair<QString, QString>> expected{
-        {u"song.FLAC"_s, u"song.FLAC"_s}, {u"/media/Music/"_s, u"/media/Music/"_s},
-        {u"Album/"_s, u"Album/"_s}, // a folder that ends with "/" gets no second one
-        {u"a.ape"_s, u"rel/a.ape"_s}, // relative paths stay as given
-        {u"x.Wav"_s, u"x.Wav"_s},         {u"b.shn"_s, u"b.shn"_s},
-        {u"c.pac"_s, u"c.pac"_s},
+        {u"song.FLAC"_s, cwd + u"song.FLAC"_s}, {u"/media/Music/"_s, u"/media/Music/"_s},
+        // a folder that ends with "/" gets no second one
+        {cwd + u"Album/"_s, cwd + u"Album/"_s},
+        {u"a.ape"_s, cwd + u"rel/a.ape"_s},
+        {u"x.Wav"_s, cwd + u"x.Wav"_s},         {u"b.shn"_s, cwd + u"b.shn"_s},
+        {u"c.pac"_s, cwd + u"c.pac"_s},
+        // "." is the current folder itself, whatever its own name holds; ".." is kept, as a
+        // link may stand between
+        {cwd, cwd},
+        {u"-dash.wav"_s, cwd + u"-dash.wav"_s},
+        {u"up.wav"_s, cwd + u"../up.wav"_s},
     };
     ASSERT_EQ(q.size(), expected.size());
     for (qsizetype i = 0; i < q.size(); ++i) {
         EXPECT_EQ(q[i].display, expected[i].first) << i;
         EXPECT_EQ(q[i].entry, expected[i].second) << i;
     }
+    // Without a current folder (it was removed) the arguments stay as given; the root joins
+    // without a second "/".
+    EXPECT_EQ(absoluteArgument(u"a.flac"_s, QString()), u"a.flac"_s);
+    EXPECT_EQ(absoluteArgument(u"a.flac"_s, u"/"_s), u"/a.flac"_s);
+
     // argv is taken byte for byte: a Latin-1 name still encodes back to its own bytes.
     const char *argv[] = {"kestrelmarch", "/m/caf\xe9.flac", "/m/Album/"};
     const QStringList args = programArguments(3, argv);
@@ -421,12 +435,12 @@ TEST_F(MainWindowTest, ClosingDuringARunAsksAndStopsTheRunFirst)
 
 TEST_F(MainWindowTest, CommandLineIsQueuedAtTheFirstActivationOnly)
 {
-    TMainFrm w(startup({u"song.FLAC"_s, u"/media/Music"_s, u"notes.txt"_s}));
+    TMainFrm w(startup({u"/media/song.FLAC"_s, u"/media/Music"_s, u"notes.txt"_s}));
     QSignalSpy started(w.StartBtn, &QAbstractButton::clicked);
     EXPECT_TRUE(w.FirstActivate);
     activate(&w);
     EXPECT_EQ(w.queue.QueueList(), (QStringList{u"song.FLAC"_s, u"/media/Music/"_s}));
-    EXPECT_EQ(w.queue.QueuePaths(), (QStringList{u"song.FLAC"_s, u"/media/Music/"_s}));
+    EXPECT_EQ(w.queue.QueuePaths(), (QStringList{u"/media/song.FLAC"_s, u"/media/Music/"_s}));
     EXPECT_EQ(w.QueueList->count(), 2);
     EXPECT_FALSE(w.FirstActivate);
     EXPECT_TRUE(started.wait(5000)) << "a run starts as a click on START does";
