@@ -135,7 +135,7 @@ TAboutFrm::TAboutFrm(QWidget *parent)
     programs->setHorizontalSpacing(4);
     programs->setVerticalSpacing(1);
     const Qt::Alignment right = Qt::AlignRight;
-    JvLabel2 = label(u"JvLabel2"_s, u"Monkey''s Audio: "_s, Qt::yellow, right, JvGradient1);
+    JvLabel2 = label(u"JvLabel2"_s, u"Monkey's Audio: "_s, Qt::yellow, right, JvGradient1);
     JvLabel3 = label(u"JvLabel3"_s, u"FLAC: "_s, Qt::yellow, right, JvGradient1);
     JvLabel12 = label(u"JvLabel12"_s, u"Shorten: "_s, Qt::yellow, right, JvGradient1);
     JvLabel13 = label(u"JvLabel13"_s, u"LPAC:"_s, Qt::yellow, right, JvGradient1);

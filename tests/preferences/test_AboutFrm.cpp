@@ -24,7 +24,7 @@ TEST(AboutFrm, TheBoxAsDesigned)
     EXPECT_EQ(frm.windowTitle(), u"About..."_s);
     EXPECT_EQ(frm.size(), QSize(TAboutFrm::ClientWidth, TAboutFrm::ClientHeight));
     EXPECT_EQ(frm.KVANLabel->caption(), u"Kestrelmarch"_s);
-    EXPECT_EQ(frm.JvLabel2->text(), u"Monkey''s Audio: "_s);
+    EXPECT_EQ(frm.JvLabel2->text(), u"Monkey's Audio: "_s);
     EXPECT_EQ(frm.JvLabel13->text(), u"LPAC:"_s);
     EXPECT_EQ(frm.ThanksLabel->text(), u"THANKS TO:"_s);
     EXPECT_EQ(frm.CloseBtn->text(), u"Close"_s);
