@@ -82,6 +82,7 @@ void TShutdownFrm::startCountdown()
 {
     if (!StopTimer->isActive())
         StopTimer->start();
+    showCount(); // a language applied since may have given the label another caption
     show();
     raise();
     activateWindow();
@@ -89,20 +90,25 @@ void TShutdownFrm::startCountdown()
 
 void TShutdownFrm::StopTimerTimer()
 {
-    // A caption that is no number counts as 0: the action follows at once.
-    const int n = CountLabel->text().trimmed().toInt() - 1;
+    const int n = m_count - 1;
     if (n <= 0) {
         StopTimer->stop();
         try {
             act();
         } catch (const std::exception &e) {
-            // The label keeps its number: the next showing acts at its first tick.
+            // The count stays: the next showing acts at its first tick.
             showError(QString::fromStdString(e.what()));
             return;
         }
     }
     if (n >= 0)
-        CountLabel->setText(QString::number(n));
+        m_count = n;
+    showCount();
+}
+
+void TShutdownFrm::showCount()
+{
+    CountLabel->setText(QString::number(m_count));
     CountLabel->repaint();
 }
 
@@ -120,6 +126,7 @@ void TShutdownFrm::act()
 void TShutdownFrm::CancelBtnclick()
 {
     StopTimer->stop();
-    CountLabel->setText(QString::number(StartCount));
+    m_count = StartCount;
+    showCount();
     hide();
 }

@@ -2,7 +2,8 @@
 // The shutdown countdown: shown, not modal, when a run ends with "Shutdown when finished"
 // ticked; counts down from 15 once a second and then shuts the computer down, reboots it
 // or logs the user off, as OpShutdownType says. Only Cancel stops it; the close box just
-// hides the window. The count lives in CountLabel's caption.
+// hides the window. The count is kept here and only written into CountLabel: a language
+// file may give that label any caption, which must never shorten the countdown.
 
 #include "SystemPower.h"
 
@@ -40,6 +41,8 @@ public:
     // The end of a run: the timer enabled (one already running goes on undisturbed) and
     // the window shown and raised, without modal state. The count is not reset.
     void startCountdown();
+    // The seconds left: 15 until the first tick and after Cancel.
+    int count() const { return m_count; }
 
     TJvGradient *JvGradient1 = nullptr;
     QLabel *PreLabel = nullptr;
@@ -55,8 +58,10 @@ public Q_SLOTS:
 
 private:
     void act();
+    void showCount();
 
     const Options *m_options = nullptr;
     const MessageList *m_messages = nullptr;
     std::unique_ptr<SystemPower> m_power;
+    int m_count = StartCount;
 };

@@ -1,13 +1,17 @@
 // The shutdown countdown: fifteen ticks to the action OpShutdownType names, Cancel, the
-// close box, a refused power request (message 110) and a type that names no action.
+// close box, a refused power request (message 110), a type that names no action, and a
+// language file's caption for the count.
 #include "ShutdownUnit.h"
 
 #include "JanColorButton.h"
+#include "LanguageApply.h"
 #include "MessageList.h"
 #include "Options.h"
 #include "PowerRecorder.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -92,6 +96,36 @@ TEST_F(ShutdownFrmTest, TheTypeIsReadAtZero)
     tick(5);
     ASSERT_EQ(power->performed.size(), 1u);
     EXPECT_EQ(power->performed.front(), PowerAction::Reboot);
+}
+
+TEST_F(ShutdownFrmTest, ACaptionForTheCountNeverShortensIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A translated number, Arabic-Indic digits, nothing, and a number that is not the count.
+    for (const QByteArray caption : {"quince", "\xd9\xa1\xd9\xa5", "", "2"}) {
+        const QString path = dir.filePath(u"count.lng"_s);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[ShutdownFrm]\r\nCountLabel=" + caption + "\r\n");
+        f.close();
+        frm.CancelBtnclick();
+        MessageList applied;
+        LanguageApply::applyLanguageFile(path, applied);
+        ASSERT_EQ(count(), QString::fromUtf8(caption)) << "the walk reaches the label";
+
+        frm.startCountdown();
+        EXPECT_EQ(count(), u"15"_s) << caption.constData();
+        tick(1);
+        EXPECT_EQ(count(), u"14"_s) << caption.constData();
+        LanguageApply::applyLanguageFile(path, applied); // the main window activated again
+        tick(13);
+        EXPECT_TRUE(power->performed.empty()) << caption.constData();
+        EXPECT_EQ(count(), u"1"_s);
+        tick(1);
+        EXPECT_EQ(power->performed.size(), 1u) << caption.constData();
+        power->performed.clear();
+    }
 }
 
 TEST_F(ShutdownFrmTest, ATypeThatNamesNoActionDoesNothing)
