@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Browser {
@@ -15,6 +17,16 @@ bool isOpenable(const QUrl &url)
     if (scheme == "mailto"_L1)
         return !url.path().isEmpty();
     return (scheme == "http"_L1 || scheme == "https"_L1) && !url.host().isEmpty();
+}
+
+QString mailtoAddress(const QString &address)
+{
+    const bool plain =
+        !address.isEmpty() && std::none_of(address.begin(), address.end(), [](QChar c) {
+            return c.isSpace() || c.category() == QChar::Other_Control ||
+                   c.category() == QChar::Other_Format || u"?&#%/"_s.contains(c);
+        });
+    return plain ? "mailto:"_L1 + address : QString();
 }
 
 bool open(const QUrl &url)

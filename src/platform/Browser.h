@@ -12,6 +12,12 @@ namespace Browser {
 // local file or start another program.
 bool isOpenable(const QUrl &url);
 
+// "mailto:" and address when the text is a plain address, empty otherwise: no "?", "&",
+// "#" or "%" (which would add header fields or a body, encoded or not, that some mail
+// programs take from the link), no "/", no blanks and no control characters. For every
+// mail link made from outside text.
+QString mailtoAddress(const QString &address);
+
 // Starts the handler (xdg-open, found on PATH) with the address in its encoded form as its
 // one argument and returns at once. False when the address is not openable or no handler
 // can be started; true says only that the handler was started.

@@ -1,5 +1,6 @@
 #include "OptionsUnit.h"
 
+#include "Browser.h"
 #include "ColorUnit.h"
 #include "JanWebLabel.h"
 #include "LanguageChoice.h"
@@ -496,7 +497,8 @@ void TOptionsFrm::LanguageBoxSelect()
     TranslatorInfoLabel->setText(d.translator);
     EmailInfoLabel->setText(d.email);
     const bool haveEmail = d.email != "Unknown"_L1;
-    EmailInfoLabel->setUrlOrEmail(haveEmail ? "mailto:"_L1 + d.email : QString());
+    // Only a plain address is linked: the file could add fields to the mail.
+    EmailInfoLabel->setUrlOrEmail(haveEmail ? Browser::mailtoAddress(d.email) : QString());
     EmailInfoLabel->setEnabled(haveEmail);
     CorrectLabel->setText(correctText(item));
 }

@@ -17,7 +17,8 @@ TjanWebLabel::TjanWebLabel(const QString &name, QWidget *parent)
 void TjanWebLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (!isEnabled() || event->button() != Qt::LeftButton ||
+    // Without a target (an address that is not plain) the click does nothing.
+    if (!isEnabled() || m_target.isEmpty() || event->button() != Qt::LeftButton ||
         !rect().contains(event->position().toPoint()))
         return;
     Q_EMIT linkOpened(m_open(QUrl(m_target)));

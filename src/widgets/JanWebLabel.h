@@ -1,7 +1,7 @@
 #pragma once
 // A label that is a link: blue and underlined with a hand cursor; a click opens its target
 // (a web address or "mailto:" with an address) through the Browser. A disabled link shows
-// its text and opens nothing.
+// its text and opens nothing; so does one without a target.
 
 #include <QLabel>
 

@@ -153,6 +153,29 @@ TEST(Browser, OnlyWebAndMailAddressesAreOpenable)
         EXPECT_EQ(Browser::isOpenable(QUrl(QString::fromLatin1(url))), openable) << url;
 }
 
+TEST(Browser, AMailLinkFromOutsideTextCarriesAnAddressOnly)
+{
+    const std::pair<const char16_t *, bool> cases[] = {
+        {u"bea@example.org", true},
+        {u"a.b+tag@sub.example.org", true},
+        {u"a@b.c?attach=/home/user/.ssh/id_rsa", false},
+        {u"a@b.c&body=x", false},
+        {u"a@b.c#x", false},
+        {u"a@b.c%3Fattach=x", false}, // the same field, encoded
+        {u"a/b@c.d", false},
+        {u"a@b.c cc@x.y", false},
+        {u"a@b.c\tx", false},
+        {u"a@b.c\r\nBcc: x@y.z", false},
+        {u"a@b.c\u202e", false}, // a control of the text's direction
+        {u"", false},
+    };
+    for (const auto &[address, linked] : cases) {
+        const QString a = QString::fromUtf16(address);
+        EXPECT_EQ(Browser::mailtoAddress(a), linked ? u"mailto:"_s + a : QString())
+            << a.toStdString();
+    }
+}
+
 // An xdg-open of ours first on PATH, which writes its arguments one a line.
 class BrowserHandler : public ::testing::Test
 {

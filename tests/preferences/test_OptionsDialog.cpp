@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -511,6 +512,33 @@ TEST_F(OptionsDialogTest, LanguageListFromEveryFileInTheFolderInPathOrder)
         showDialog();
         EXPECT_EQ(frm->LanguageBox->currentIndex(), item) << path.toStdString();
     }
+}
+
+TEST_F(OptionsDialogTest, TheTranslatorsMailLinkOpensOnlyAPlainAddress)
+{
+    const QString lang = appDir + u"Language/"_s;
+    writeText(lang + u"a.lng"_s, languageText(u"Name=Plain\r\nTranslatorEmail=bea@example.org\r\n"_s));
+    writeText(lang + u"b.lng"_s,
+              languageText(u"Name=Fields\r\nTranslatorEmail=a@b.c?attach=/home/u/.ssh/id_rsa\r\n"_s));
+    makeWindows();
+    showDialog();
+    QList<QUrl> opened;
+    frm->EmailInfoLabel->setOpener([&opened](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    const std::pair<int, QList<QUrl>> cases[] = {
+        {2, {}}, // the address is shown, but a click opens nothing
+        {1, {QUrl(u"mailto:bea@example.org"_s)}},
+    };
+    for (const auto &[item, expected] : cases) {
+        opened.clear();
+        frm->LanguageBox->setCurrentIndex(item);
+        frm->LanguageBoxSelect();
+        QTest::mouseClick(frm->EmailInfoLabel, Qt::LeftButton);
+        EXPECT_EQ(opened, expected) << item;
+    }
+    EXPECT_EQ(frm->EmailInfoLabel->text(), u"bea@example.org"_s);
 }
 
 TEST_F(OptionsDialogTest, WithoutALanguageFolderEachShowSaysSo)
