@@ -1,5 +1,7 @@
 #include "GridScan.h"
 
+#include "Simd.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,11 +49,127 @@ int GridScan::filledSegments() const
     return int(std::count(m_filled.begin(), m_filled.end(), segmentLength));
 }
 
-double GridScan::zeroShare(Mdct &mdct, std::size_t offset, Stretches which, int framesEach, std::size_t kLo,
-                           std::size_t kHi, std::int64_t *candidates)
+// Counts near-zero coefficients among loud neighbours, several blocks at a time. Each block's
+// neighbourhood sum slides along in a lane of its own, in exactly the order a count of one block
+// at a time takes, so the counts are the same; the lanes only let the processor run the sums
+// side by side instead of waiting on one chain of dependent additions.
+class ZeroCounter
+{
+public:
+    static constexpr std::size_t capacity = 16;
+
+    // Blocks of n coefficients, counted from line kLo to kHi; `relative` as for scanHybrid (0:
+    // only the rounding noise decides).
+    ZeroCounter(std::size_t n, std::size_t kLo, std::size_t kHi, double noiseStd, double relative)
+        : m_n(n), m_kLo(kLo), m_kHi(kHi), m_blocks(capacity * n), m_squares((n + 1) * capacity, 0.0f),
+          m_loud2(float(neighbourLimit * neighbourLimit * noiseStd * noiseStd * double(2 * neighbourhood))),
+          m_zero2(float(zeroLimit * zeroLimit * noiseStd * noiseStd)),
+          m_rel2(float(relative * relative / double(2 * neighbourhood)))
+    {
+    }
+
+    // Room for the next block's coefficients; commit() once they are written.
+    float *next() { return m_blocks.data() + m_used * m_n; }
+    void commit()
+    {
+        if (++m_used == capacity)
+            flush();
+    }
+    // The counts of every block committed since the last call.
+    void take(std::int64_t &candidates, std::int64_t &zeros)
+    {
+        flush();
+        candidates = m_candidates;
+        zeros = m_zeros;
+        m_candidates = m_zeros = 0;
+    }
+
+private:
+    void flush()
+    {
+        switch ((m_used + 3) / 4) {
+        case 0:
+            return;
+        case 1:
+            count<4>();
+            break;
+        case 2:
+            count<8>();
+            break;
+        case 3:
+            count<12>();
+            break;
+        default:
+            count<16>();
+            break;
+        }
+        m_used = 0;
+    }
+
+    template <std::size_t L> void count()
+    {
+        // Squares lane by lane (row k holds line k of every block); lanes beyond the blocks
+        // given, and the row past the last line, stay zero and count nothing.
+        const std::size_t lo = m_kLo - neighbourhood, hi = std::min(m_n, m_kHi + neighbourhood + 1);
+        float *sq = m_squares.data();
+        for (std::size_t l = 0; l < L; ++l) {
+            const float *b = m_blocks.data() + l * m_n;
+            for (std::size_t k = lo; k < hi; ++k)
+                sq[k * L + l] = l < m_used ? b[k] * b[k] : 0.0f;
+        }
+        for (std::size_t l = 0; l < L; ++l)
+            sq[hi * L + l] = 0.0f;
+        // Energy of the lines k-8 .. k+8 without line k, slid along.
+        using simd::f4;
+        using simd::i4;
+        constexpr std::size_t V = L / 4;
+        f4 window[V] = {};
+        for (std::size_t k = lo; k < std::min(m_n, m_kLo + neighbourhood + 1); ++k)
+            for (std::size_t v = 0; v < V; ++v)
+                window[v] += simd::load(sq + k * L + 4 * v);
+        const f4 loud2 = simd::splat(m_loud2), zero2 = simd::splat(m_zero2), rel2 = simd::splat(m_rel2);
+        i4 candidates[V] = {}, zeros[V] = {};
+        for (std::size_t k = m_kLo; k < m_kHi; ++k) {
+            const float *c = sq + k * L, *leaving = sq + (k - neighbourhood) * L,
+                        *entering = sq + (k + neighbourhood + 1) * L;
+            for (std::size_t v = 0; v < V; ++v) {
+                const f4 c2 = simd::load(c + 4 * v);
+                const f4 around = window[v] - c2;
+                const i4 loud = around >= loud2; // all bits set where true
+                candidates[v] -= loud;
+                zeros[v] -= loud & ((c2 < zero2) | (c2 < rel2 * around));
+                window[v] -= simd::load(leaving + 4 * v);
+                window[v] += simd::load(entering + 4 * v);
+            }
+        }
+        for (std::size_t l = 0; l < m_used; ++l) {
+            m_candidates += candidates[l / 4][l % 4];
+            m_zeros += zeros[l / 4][l % 4];
+        }
+    }
+
+    std::size_t m_n, m_kLo, m_kHi;
+    std::vector<float> m_blocks, m_squares;
+    float m_loud2, m_zero2, m_rel2;
+    std::size_t m_used = 0;
+    std::int64_t m_candidates = 0, m_zeros = 0;
+};
+
+namespace {
+double shareOf(ZeroCounter &counter, std::int64_t *candidates)
+{
+    std::int64_t cand = 0, zeros = 0;
+    counter.take(cand, zeros);
+    if (candidates)
+        *candidates = cand;
+    return cand > 0 ? double(zeros) / double(cand) : 0.0;
+}
+} // namespace
+
+double GridScan::zeroShare(Mdct &mdct, ZeroCounter &counter, std::size_t offset, Stretches which, int framesEach,
+                           std::int64_t *candidates)
 {
     const std::size_t n = mdct.size();
-    std::int64_t cand = 0, zeros = 0;
     int used = 0;
     for (auto s = std::size_t(which.first); s < m_data.size() && used < which.count; s += std::size_t(which.stride)) {
         if (m_filled[s] != segmentLength)
@@ -61,45 +179,17 @@ double GridScan::zeroShare(Mdct &mdct, std::size_t offset, Stretches which, int 
             const std::size_t at = offset + std::size_t(f) * n;
             if (at + 2 * n > segmentLength)
                 break;
-            mdct.compute(m_data[s].data() + at, m_coef.data());
-            countZeros(m_coef.data(), n, kLo, kHi, 0.0, cand, zeros);
+            mdct.compute(m_data[s].data() + at, counter.next());
+            counter.commit();
         }
     }
-    if (candidates)
-        *candidates = cand;
-    return cand > 0 ? double(zeros) / double(cand) : 0.0;
+    return shareOf(counter, candidates);
 }
 
-void GridScan::countZeros(const float *coef, std::size_t n, std::size_t kLo, std::size_t kHi, double relative,
-                          std::int64_t &candidates, std::int64_t &zeros)
-{
-    const auto loud2 = float(neighbourLimit * neighbourLimit * m_noiseStd * m_noiseStd * double(2 * neighbourhood));
-    const auto zero2 = float(zeroLimit * zeroLimit * m_noiseStd * m_noiseStd);
-    const auto rel2 = float(relative * relative / double(2 * neighbourhood));
-    // Energy of the window k-8 .. k+8, slid along.
-    float window = 0;
-    for (std::size_t k = kLo - neighbourhood; k < std::min(n, kLo + neighbourhood + 1); ++k)
-        window += coef[k] * coef[k];
-    for (std::size_t k = kLo; k < kHi; ++k) {
-        const float c2 = coef[k] * coef[k];
-        const float around = window - c2;
-        if (around >= loud2) {
-            ++candidates;
-            if (c2 < zero2 || c2 < rel2 * around)
-                ++zeros;
-        }
-        window -= coef[k - neighbourhood] * coef[k - neighbourhood];
-        if (k + neighbourhood + 1 < n)
-            window += coef[k + neighbourhood + 1] * coef[k + neighbourhood + 1];
-    }
-}
-
-double GridScan::hybridShare(std::size_t offset, Stretches which, int granulesEach, std::size_t kLo,
-                             std::size_t kHi, double relative, std::int64_t *candidates)
+double GridScan::hybridShare(ZeroCounter &counter, std::size_t offset, Stretches which, int granulesEach,
+                             std::size_t firstBand, std::size_t lastBand, std::int64_t *candidates)
 {
     const std::size_t phase = offset % 32, step0 = offset / 32;
-    std::int64_t cand = 0, zeros = 0;
-    std::vector<float> lines(HybridFilterbank::granule);
     int used = 0;
     for (auto s = std::size_t(which.first); s < m_data.size() && used < which.count; s += std::size_t(which.stride)) {
         if (m_filled[s] != segmentLength)
@@ -111,21 +201,19 @@ double GridScan::hybridShare(std::size_t offset, Stretches which, int granulesEa
             if (m_reversed[s].empty())
                 m_reversed[s].assign(m_data[s].rbegin(), m_data[s].rend());
             const std::size_t steps = (segmentLength - HybridFilterbank::taps - phase) / 32;
-            m_hybrid.polyphase(m_reversed[s], HybridFilterbank::taps - 1 + phase, steps, bandSamples);
+            m_hybrid.polyphase(m_reversed[s], HybridFilterbank::taps - 1 + phase, steps, bandSamples, firstBand,
+                               lastBand);
         }
         const std::size_t steps = bandSamples.size() / HybridFilterbank::bands;
         for (int g = 0; g < granulesEach; ++g) {
             const std::size_t t = step0 + 18 * std::size_t(g);
             if (t + 36 > steps)
                 break;
-            m_hybrid.granuleLines(bandSamples, t, lines.data(), kLo / HybridFilterbank::lines,
-                                  kHi / HybridFilterbank::lines + 1);
-            countZeros(lines.data(), lines.size(), kLo, kHi, relative, cand, zeros);
+            m_hybrid.granuleLines(bandSamples, t, counter.next(), firstBand, lastBand);
+            counter.commit();
         }
     }
-    if (candidates)
-        *candidates = cand;
-    return cand > 0 ? double(zeros) / double(cand) : 0.0;
+    return shareOf(counter, candidates);
 }
 
 GridResult GridScan::confirm(std::vector<std::pair<double, std::size_t>> coarse,
@@ -167,11 +255,13 @@ GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double rel
     m_bandCache.assign(m_data.size(), std::vector<std::vector<float>>(32));
     m_reversed.assign(m_data.size(), {});
     // Every offset (32 polyphase phases by 18 granule steps) on a few stretches.
+    ZeroCounter counter(n, kLo, kHi, m_noiseStd, relative);
+    const std::size_t firstBand = kLo / HybridFilterbank::lines, lastBand = kHi / HybridFilterbank::lines + 1;
     std::vector<std::pair<double, std::size_t>> coarse(n);
     for (std::size_t o = 0; o < n; ++o)
-        coarse[o] = {hybridShare(o, searchStretches, 3, kLo, kHi, relative, nullptr), o};
+        coarse[o] = {hybridShare(counter, o, searchStretches, 3, firstBand, lastBand, nullptr), o};
     const GridResult result = confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
-        return hybridShare(o, confirmStretches, 8, kLo, kHi, relative, cand);
+        return hybridShare(counter, o, confirmStretches, 8, firstBand, lastBand, cand);
     });
     m_bandCache.clear();
     m_reversed.clear();
@@ -183,17 +273,17 @@ GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, doubl
     if (filledSegments() < segments / 2 || n > maxGrid)
         return {};
     Mdct mdct(n, window);
-    m_coef.assign(n, 0.0f);
     const auto kLo = std::max(neighbourhood, std::size_t(loFraction * 2.0 * double(n)));
     const auto kHi = std::min(n - neighbourhood, std::size_t(hiFraction * 2.0 * double(n)));
     if (kHi <= kLo + 16)
         return {};
+    ZeroCounter counter(n, kLo, kHi, m_noiseStd, 0.0);
     // Every offset on a few stretches.
     std::vector<std::pair<double, std::size_t>> coarse(n);
     for (std::size_t o = 0; o < n; ++o)
-        coarse[o] = {zeroShare(mdct, o, searchStretches, 2, kLo, kHi, nullptr), o};
+        coarse[o] = {zeroShare(mdct, counter, o, searchStretches, 2, nullptr), o};
     return confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
-        return zeroShare(mdct, o, confirmStretches, framesPerSegment, kLo, kHi, cand);
+        return zeroShare(mdct, counter, o, confirmStretches, framesPerSegment, cand);
     });
 }
 

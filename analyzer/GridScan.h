@@ -24,6 +24,8 @@ struct GridResult
     std::int64_t candidates = 0;
 };
 
+class ZeroCounter;
+
 class GridScan
 {
 public:
@@ -59,24 +61,20 @@ private:
     };
     static constexpr Stretches searchStretches{0, 2, 4}, confirmStretches{1, 2, segments / 2};
 
-    double zeroShare(Mdct &mdct, std::size_t offset, Stretches which, int framesEach, std::size_t kLo,
-                     std::size_t kHi, std::int64_t *candidates);
+    double zeroShare(Mdct &mdct, ZeroCounter &counter, std::size_t offset, Stretches which, int framesEach,
+                     std::int64_t *candidates);
 
     // Confirms the best offsets of a coarse search and sets them against offsets far from the
     // best. `share(offset, candidates)` measures one offset on the confirmation stretches.
     GridResult confirm(std::vector<std::pair<double, std::size_t>> coarse,
                        const std::function<double(std::size_t, std::int64_t *)> &share);
-    double hybridShare(std::size_t offset, Stretches which, int granulesEach, std::size_t kLo, std::size_t kHi,
-                       double relative, std::int64_t *candidates);
-    // Counts near-zero lines among loud neighbours in one block of coefficients.
-    void countZeros(const float *coef, std::size_t n, std::size_t kLo, std::size_t kHi, double relative,
-                    std::int64_t &candidates, std::int64_t &zeros);
+    double hybridShare(ZeroCounter &counter, std::size_t offset, Stretches which, int granulesEach,
+                       std::size_t firstBand, std::size_t lastBand, std::int64_t *candidates);
 
     double m_noiseStd;
     std::vector<std::int64_t> m_starts;
     std::vector<std::vector<float>> m_data; // mid signal of each stretch
     std::vector<std::size_t> m_filled;
-    std::vector<float> m_coef;
     HybridFilterbank m_hybrid;
     std::vector<std::vector<std::vector<float>>> m_bandCache; // [stretch][phase] band samples
     std::vector<std::vector<float>> m_reversed;               // each stretch, newest sample first

@@ -1,15 +1,24 @@
 #include "HybridFilterbank.h"
 
+#include "Simd.h"
 #include "Transforms.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace km::analyzer {
 
 namespace {
 constexpr double pi = std::numbers::pi;
+
+// The bands whose samples the lines of bands first..last need: the butterflies mix each band
+// with its neighbours.
+std::pair<std::size_t, std::size_t> bandsNeeded(std::size_t first, std::size_t last)
+{
+    return {first > 0 ? first - 1 : 0, std::min(HybridFilterbank::bands - 1, last + 1)};
+}
 
 std::vector<double> prototype(double fc)
 {
@@ -79,8 +88,9 @@ HybridFilterbank::HybridFilterbank() : m_window(taps), m_modulation(bands * 64),
 }
 
 void HybridFilterbank::polyphase(const std::vector<float> &reversed, std::size_t first, std::size_t steps,
-                                 std::vector<float> &out) const
+                                 std::vector<float> &out, std::size_t firstBand, std::size_t lastBand) const
 {
+    const auto [from, to] = bandsNeeded(firstBand, lastBand);
     out.assign(steps * bands, 0.0f);
     float y[64];
     for (std::size_t t = 0; t < steps; ++t) {
@@ -97,7 +107,7 @@ void HybridFilterbank::polyphase(const std::vector<float> &reversed, std::size_t
         for (std::size_t i = 0; i < 64; ++i) {
             const float *m = m_modulation.data() + i * bands;
             const float yi = y[i];
-            for (std::size_t k = 0; k < bands; ++k)
+            for (std::size_t k = from; k <= to; ++k)
                 o[k] += m[k] * yi;
         }
     }
@@ -106,21 +116,33 @@ void HybridFilterbank::polyphase(const std::vector<float> &reversed, std::size_t
 void HybridFilterbank::granuleLines(const std::vector<float> &bandSamples, std::size_t t, float *out,
                                     std::size_t firstBand, std::size_t lastBand) const
 {
-    // The butterflies mix each band with its neighbours, so those are computed too.
-    const std::size_t from = firstBand > 0 ? firstBand - 1 : 0, to = std::min(bands - 1, lastBand + 1);
-    for (std::size_t sb = from; sb <= to; ++sb) {
-        float acc[lines] = {};
+    const auto [from, to] = bandsNeeded(firstBand, lastBand);
+    // Eight bands side by side (the last group may overlap the one before it); each line's sum
+    // still runs over its 36 band samples in order.
+    using simd::f4;
+    constexpr std::size_t group = 8;
+    // Odd bands are frequency-inverted: every other band sample of them changes sign.
+    const f4 invert = {1.0f, -1.0f, 1.0f, -1.0f};
+    for (std::size_t g = from; g <= to; g += group) {
+        const std::size_t sb0 = std::min(g, bands - group);
+        const f4 oddSign = (sb0 & 1) ? -invert : invert;
+        f4 acc[lines][2] = {};
         for (std::size_t n = 0; n < 36; ++n) {
-            float v = bandSamples[(t + n) * bands + sb];
-            // Odd bands are frequency-inverted: every other band sample changes sign.
-            if ((sb & 1) && (n & 1))
-                v = -v;
+            const float *x = bandSamples.data() + (t + n) * bands + sb0;
+            f4 v0 = simd::load(x), v1 = simd::load(x + 4);
+            if (n & 1) {
+                v0 *= oddSign;
+                v1 *= oddSign;
+            }
             const float *m = m_mdct.data() + n * lines;
-            for (std::size_t k = 0; k < lines; ++k)
-                acc[k] += m[k] * v;
+            for (std::size_t k = 0; k < lines; ++k) {
+                acc[k][0] += m[k] * v0;
+                acc[k][1] += m[k] * v1;
+            }
         }
         for (std::size_t k = 0; k < lines; ++k)
-            out[sb * lines + k] = acc[k];
+            for (std::size_t l = 0; l < group; ++l)
+                out[(sb0 + l) * lines + k] = acc[k][l / 4][l % 4];
     }
     for (std::size_t sb = from; sb < to; ++sb)
         for (std::size_t i = 0; i < 8; ++i) {

@@ -19,12 +19,14 @@ public:
     // Band samples for `steps` steps of 32 input samples. `reversed` is the input in reverse
     // order; step t takes the 512 samples that end `first + 32t` samples into the original
     // order, i.e. reversed[end - 1 - first - 32t ...] onwards (so first >= 511). `out` gets
-    // steps * 32 values, band-minor.
+    // steps * 32 values, band-minor; only the bands that granuleLines needs for the lines of
+    // bands firstBand..lastBand are computed, the others are zero.
     void polyphase(const std::vector<float> &reversed, std::size_t first, std::size_t steps,
-                   std::vector<float> &out) const;
+                   std::vector<float> &out, std::size_t firstBand = 0, std::size_t lastBand = bands - 1) const;
 
     // The 576 lines of the granule whose 36 band samples start at step `t` of `bandSamples`;
-    // only the lines of bands firstBand..lastBand (inclusive) are written and exact.
+    // only the lines of bands firstBand..lastBand (inclusive) are exact (the bands next to them
+    // are written too, as the butterflies need them; others may be).
     void granuleLines(const std::vector<float> &bandSamples, std::size_t t, float *out, std::size_t firstBand = 0,
                       std::size_t lastBand = bands - 1) const;
 

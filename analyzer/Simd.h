@@ -1,0 +1,31 @@
+#pragma once
+// Four floats handled as one value: the vector types of GCC and Clang, which the compiler maps
+// onto SSE2 on every x86-64 machine (and onto plain scalar code elsewhere). Each lane is the
+// same IEEE single-precision arithmetic as a scalar float, so code written with them gives the
+// same results as the one-value-at-a-time loops they replace.
+#include <cstdint>
+#include <cstring>
+
+namespace km::analyzer::simd {
+
+using f4 = float __attribute__((vector_size(16)));
+using i4 = std::int32_t __attribute__((vector_size(16)));
+
+inline f4 load(const float *p)
+{
+    f4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(float *p, f4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline f4 splat(float x)
+{
+    return f4{x, x, x, x};
+}
+
+} // namespace km::analyzer::simd
