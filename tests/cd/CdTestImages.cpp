@@ -19,7 +19,13 @@ void CdTestImages::SetUp()
     s_images[DataDisc] = makeDiscImage(f, QStringLiteral("data"), {{T::Data, 100, {}}});
     s_images[ThousandDisc] = makeDiscImage(f, QStringLiteral("thousand"),
                                            {{T::Audio, 1000, QStringLiteral("sine 220")}});
-    s_images[TocDisc] = makeDiscImage(f, QStringLiteral("tocdisc"), audio, true);
+    s_images[TocDisc] = makeDiscImage(f, QStringLiteral("tocdisc"), audio, ImageLayout::CdrdaoToc);
+    s_images[AlbumDisc] = makeDiscImage(f, QStringLiteral("album"), audio, ImageLayout::OneBin,
+                                        QStringLiteral("Album (Disc 1).bin"));
+    s_images[BinFilesDisc] =
+        makeDiscImage(f, QStringLiteral("binfiles"), audio, ImageLayout::BinPerTrack);
+    s_images[WaveFilesDisc] =
+        makeDiscImage(f, QStringLiteral("wavefiles"), audio, ImageLayout::WavePerTrack);
 
     // Cut short: a copy of the audio disc whose BIN ends 50 sectors into track 2.
     DiscImage cut =

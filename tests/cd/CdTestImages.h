@@ -10,14 +10,17 @@
 
 enum TestDrive
 {
-    AudioDisc,    // three audio tracks: 150, 225 and 300 sectors
-    MixedDisc,    // a data track of 150 sectors, then audio tracks of 150 and 75
-    DataDisc,     // one data track of 100 sectors
-    ThousandDisc, // one audio track of 1000 sectors
-    TocDisc,      // the audio disc's layout as a cdrdao TOC file
-    CutDisc,      // the audio disc with its BIN cut short inside track 2
-    NoBinDisc,    // a CUE sheet whose BIN is missing
-    GoneDisc,     // an image named in the settings that does not exist
+    AudioDisc,     // three audio tracks: 150, 225 and 300 sectors
+    MixedDisc,     // a data track of 150 sectors, then audio tracks of 150 and 75
+    DataDisc,      // one data track of 100 sectors
+    ThousandDisc,  // one audio track of 1000 sectors
+    TocDisc,       // the audio disc's layout as a cdrdao TOC file
+    CutDisc,       // the audio disc with its BIN cut short inside track 2
+    NoBinDisc,     // a CUE sheet whose BIN is missing
+    GoneDisc,      // an image named in the settings that does not exist
+    AlbumDisc,     // the audio disc's tracks in a BIN not named after its CUE sheet
+    BinFilesDisc,  // the same tracks in a BIN each, with pregaps: starts 0, 180, 405
+    WaveFilesDisc, // the same in a WAV each, gaps appended, a PREGAP: starts 0, 150, 405
     DriveCount
 };
 

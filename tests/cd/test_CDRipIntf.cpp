@@ -5,7 +5,9 @@
 #include "CdTestImages.h"
 #include "SectorMath.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,9 @@ TEST_F(Library, ReadsTheTableOfContents)
     const Case cases[] = {
         {AudioDisc, 1, 675, {{0, 150, true}, {150, 225, true}, {375, 300, true}}},
         {TocDisc, 1, 675, {{0, 150, true}, {150, 225, true}, {375, 300, true}}},
+        {AlbumDisc, 1, 675, {{0, 150, true}, {150, 225, true}, {375, 300, true}}},
+        {BinFilesDisc, 1, 675, {{0, 180, true}, {180, 225, true}, {405, 270, true}}},
+        {WaveFilesDisc, 1, 705, {{0, 150, true}, {150, 255, true}, {405, 300, true}}},
         {MixedDisc, 2, 375, {{0, 150, false}, {150, 150, true}, {300, 75, true}}},
         {DataDisc, 0, 100, {{0, 100, false}}},
     };
@@ -364,4 +369,77 @@ TEST(CDRipBinding, WithoutSettingsFileOnlyTheSystemDrivesAreListed)
         EXPECT_EQ(p.IsImage, 0);
     }
     EXPECT_EQ(intf.driveName(intf.CR_GetNumCDROM()), QString());
+}
+
+TEST(CDRipBinding, CueSheetsAreReadOnlyWithFilesOfTheirOwnFolder)
+{
+    const QString root = CdTestImages::folder() + QStringLiteral("/sheets");
+    const QString dir = root + QStringLiteral("/disc");
+    QDir().mkpath(dir + QStringLiteral("/folder.bin"));
+    const QByteArray sector(2352, '\x11');
+    for (const QString &bin :
+         {root + QStringLiteral("/outside.bin"), dir + QStringLiteral("/a.bin")}) {
+        QFile f(bin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sector.repeated(10));
+    }
+    QProcess sox; // a WAV that can't be a CD's: mono, 48 kHz
+    sox.start(QStringLiteral("sox"),
+              {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
+               QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+               QStringLiteral("16"), dir + QStringLiteral("/mono.wav"), QStringLiteral("synth"),
+               QStringLiteral("0.1"), QStringLiteral("sine")});
+    ASSERT_TRUE(sox.waitForFinished(60000) && sox.exitCode() == 0);
+
+    const QByteArray track = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    struct Case
+    {
+        const char *what;
+        QByteArray sheet;
+        int result; // of ReadDiscInfo: 0 read, 6 no disc
+    };
+    const Case cases[] = {
+        {"a full path of another machine: the file of that name here",
+         "FILE \"C:\\Rips\\a.bin\" BINARY\n" + track, 0},
+        {"a name without quotes, keywords in any case",
+         "file a.bin binary\n  track 01 audio\n    index 01 00:00:00\n", 0},
+        {"a name that leads out of the folder", "FILE \"../outside.bin\" BINARY\n" + track, 6},
+        {"a second track's file is missing",
+         "FILE \"a.bin\" BINARY\n" + track +
+             "FILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
+         6},
+        {"a folder for a file", "FILE \"folder.bin\" BINARY\n" + track, 6},
+        {"a WAV that is not CD audio", "FILE \"mono.wav\" WAVE\n" + track, 6},
+        {"a BIN given as a WAV", "FILE \"a.bin\" WAVE\n" + track, 6},
+        {"a file type not read", "FILE \"a.bin\" MP3\n" + track, 6},
+        {"a track without INDEX 01",
+         "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 00 00:00:00\n", 6},
+        {"positions that go backwards",
+         "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:05\n"
+         "  TRACK 02 AUDIO\n    INDEX 01 00:00:02\n",
+         6},
+        {"a TRACK before any FILE", track + "FILE \"a.bin\" BINARY\n", 6},
+        {"a frame number past 74",
+         "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:75\n", 6},
+    };
+    QStringList sheets;
+    for (const Case &c : cases) {
+        sheets << dir + QStringLiteral("/%1.cue").arg(sheets.size());
+        QFile f(sheets.back());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.sheet);
+    }
+    installCdLibrary(root + QStringLiteral("/app/"), sheets);
+    CDRipIntf intf(root + QStringLiteral("/app/CDRip3.dll"));
+    intf.start();
+    ASSERT_TRUE(intf.CDRipReady());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        intf.SelectCDROM(int(i));
+        TDiscInfo r;
+        ASSERT_EQ(intf.ReadDiscInfo(r), cases[i].result);
+        if (cases[i].result == 0) {
+            EXPECT_EQ(r.Tracks[1].LengthSectors, 10);
+        }
+    }
 }

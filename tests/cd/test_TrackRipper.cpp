@@ -113,6 +113,13 @@ TEST_F(Rip, WholeTracksAreTheImagesBytesBehindTheHeader)
                          {AudioDisc, 2},
                          {AudioDisc, 3},
                          {TocDisc, 3},
+                         {AlbumDisc, 2},
+                         {BinFilesDisc, 1}, // runs into the second file's pregap
+                         {BinFilesDisc, 2},
+                         {BinFilesDisc, 3},
+                         {WaveFilesDisc, 1},
+                         {WaveFilesDisc, 2}, // ends in the silence of track 3's PREGAP
+                         {WaveFilesDisc, 3},
                          {MixedDisc, 2},
                          {MixedDisc, 3},
                          {ThousandDisc, 1}}) {

@@ -2,6 +2,8 @@
 // call comes from the program's main thread, as the program promises.
 
 #include "CDRip3.h"
+#include "CueSheet.h"
+#include "Text.h"
 
 #include <cdio/cdio.h>
 // audio.h needs cdio.h first
@@ -27,6 +29,9 @@
 
 namespace {
 
+using cdrip3::lower;
+using cdrip3::trimmed;
+
 constexpr int32_t LibraryVersion = 310; // 3.10
 constexpr int32_t DefaultChunkSectors = 26;
 constexpr int32_t DefaultRetries = 20;
@@ -37,6 +42,7 @@ struct Drive
     std::string name;
     std::string source; // a device path or an image file
     bool image = false;
+    bool cueSheet = false; // an image read through its CUE sheet, not through libcdio
     TCDROMParams params{};
 };
 
@@ -46,9 +52,11 @@ struct CdioCloser
 };
 using CdioPtr = std::unique_ptr<CdIo_t, CdioCloser>;
 
-// The open ripper: its own handle on the disc, the cdda layer over it and paranoia.
+// The open ripper: its own handle on the disc, the cdda layer over it and paranoia; or,
+// for a CUE sheet's image, the image's open files.
 struct Ripper
 {
+    std::unique_ptr<cue::Image> sheet;
     CdioPtr cdio;
     cdrom_drive_t *cdda = nullptr;
     cdrom_paranoia_t *paranoia = nullptr;
@@ -131,21 +139,6 @@ std::string folderOf(const std::string &file)
 {
     const auto slash = file.rfind('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-}
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string trimmed(const std::string &s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 // The settings file is a small INI file:
@@ -278,6 +271,13 @@ Drive *activeDrive()
     return &s.drives[static_cast<size_t>(s.active)];
 }
 
+// The active drive's CUE image with its files open, or none (no such drive, no such disc).
+std::unique_ptr<cue::Image> openSheet()
+{
+    const Drive *d = activeDrive();
+    return d && d->cueSheet ? cue::Image::open(d->source) : nullptr;
+}
+
 // A fresh handle on the active drive's disc, or none when there is no disc to read: an
 // image that is gone, an image libcdio can't parse, an empty tray.
 CdioPtr openDisc()
@@ -362,6 +362,7 @@ int32_t CR_Init(const char *iniFile)
         d.source = file;
         d.name = name;
         d.image = true;
+        d.cueSheet = driverFor(file) == DRIVER_BINCUE;
         s.drives.push_back(std::move(d));
     }
     for (size_t i = 0; i < s.drives.size(); ++i)
@@ -405,6 +406,9 @@ const char *CR_GetCDROMIDByIndex(int32_t index)
 
 uint8_t CR_IsMediaLoaded(void)
 {
+    const Drive *d = activeDrive();
+    if (d && d->cueSheet)
+        return openSheet() ? 1 : 0;
     return openDisc() ? 1 : 0;
 }
 
@@ -412,6 +416,16 @@ int32_t CR_ReadToc(void)
 {
     State &s = state();
     s.toc.clear();
+    const Drive *d = activeDrive();
+    if (d && d->cueSheet) {
+        const auto sheet = openSheet();
+        if (!sheet)
+            return CR_NOT_READY;
+        for (const cue::Track &t : sheet->tracks())
+            s.toc.push_back({t.start, uint8_t(t.audio ? 0 : CR_TOC_DATA_FLAG), t.number, {}});
+        s.toc.push_back({sheet->leadOut(), 0, CDIO_CDROM_LEADOUT_TRACK, {}});
+        return CR_OK;
+    }
     CdioPtr p = openDisc();
     if (!p)
         return CR_NOT_READY;
@@ -513,6 +527,19 @@ int32_t CR_OpenRipper(int32_t *bufferBytes, int32_t first, int32_t last)
     if (!d || !bufferBytes || s.ripper || first < 0 || last < first)
         return CR_ERROR;
     auto r = std::make_unique<Ripper>();
+    if (d->cueSheet) {
+        r->sheet = openSheet();
+        if (!r->sheet)
+            return CR_NOT_READY;
+        if (last >= r->sheet->leadOut())
+            return CR_ERROR;
+        r->first = r->next = first;
+        r->last = last;
+        r->chunkSectors = d->params.ChunkSectors;
+        *bufferBytes = r->chunkSectors * CR_SECTOR_BYTES;
+        s.ripper = std::move(r);
+        return CR_OK;
+    }
     r->cdio = openDisc();
     if (!r->cdio)
         return CR_NOT_READY;
@@ -558,6 +585,14 @@ int32_t CR_RipChunk(uint8_t *buffer, int32_t *bytes, int32_t *abort)
         return CR_RIP_FINISHED;
     const int32_t chunkFirst = r->next;
     const int32_t count = std::min(r->chunkSectors, r->last - r->next + 1);
+    if (r->sheet) {
+        const cue::Image::Result read = r->sheet->read(chunkFirst, count, buffer);
+        if (read == cue::Image::Failed)
+            return CR_ERROR;
+        r->next += count;
+        *bytes = count * CR_SECTOR_BYTES;
+        return read == cue::Image::Unreadable ? CR_READ_ERROR : CR_OK;
+    }
     for (int32_t i = 0; i < count; ++i) {
         const int16_t *sector =
             cdio_paranoia_read_limited(r->paranoia, paranoiaCallback, r->retries);

@@ -1,7 +1,8 @@
 #pragma once
 // CDRip3.dll: the CD ripping library the program loads at start. It lists the CD drives
 // (the system's drives, then the disc images its settings file names), reads tables of
-// contents and rips audio sectors through cdparanoia's verification.
+// contents and rips audio sectors through cdparanoia's verification (the images of CUE
+// sheets straight from their files).
 //
 // The 46 functions have C linkage and fixed names; the program binds them by name.
 // CDRIP3_FUNCTIONS is the one list of them: the library declares and defines them from it,
