@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -138,10 +139,20 @@ void UpdateCheck::start(bool manual)
         // Made at the first check: most starts of the program never need it.
         m_network = new QNetworkAccessManager(this);
         m_network->setCache(nullptr); // every check asks the server
+        m_deadline = new QTimer(this);
+        m_deadline->setSingleShot(true);
+        connect(m_deadline, &QTimer::timeout, this, [this] {
+            if (!m_reply)
+                return;
+            m_timedOut = true;
+            m_reply->abort(); // ends the reply: downloadEnded follows
+        });
     }
     m_received.clear();
     m_tooLarge = false;
+    m_timedOut = false;
     m_reply = m_network->get(request);
+    m_deadline->start(m_deadlineMsecs);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
         m_received += m_reply->readAll();
         if (m_received.size() > MaxReplySize) {
@@ -163,10 +174,16 @@ void UpdateCheck::downloadEnded()
                     (status == 0 || (status >= 200 && status < 300));
     reply->deleteLater();
     m_reply = nullptr;
+    m_deadline->stop();
     // No connection, an error page or an oversized answer leaves an empty file, which
     // reads as no version at all.
     writeVersionIni(ok ? m_received : QByteArray());
     m_received.clear();
+    if (m_timedOut && !ManualUpdateCheck) {
+        // Out of time at start-up: the user asked for nothing, so nothing is said.
+        Q_EMIT finished();
+        return;
+    }
     HTTPGet1DoneFile();
 }
 

@@ -16,6 +16,7 @@
 class MessageList;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 class QWidget;
 
 // A version of four decimal numbers, major to build; nothing for any other text.
@@ -32,6 +33,10 @@ public:
     // update information.
     static constexpr qint64 MaxReplySize = 64 * 1024;
     static constexpr int TransferTimeout = 30000; // ms without progress ends the download
+    // ms from the request to the end of the answer, redirects included: a server that
+    // sends a byte now and then, or one redirected to that stays silent, never counts as
+    // stalled, and the check must still end.
+    static constexpr int Deadline = 60000;
 
     // The user's answers and notices; message boxes over the main window unless replaced.
     struct Prompts
@@ -52,6 +57,8 @@ public:
     void setServer(const QString &address);
     QString server() const { return m_server; }
     void setPrompts(Prompts prompts) { m_prompts = std::move(prompts); }
+    // The overall limit of one check, Deadline unless a test sets a shorter one.
+    void setDeadline(int msecs) { m_deadlineMsecs = msecs; }
     // Opens an address in the web browser; false when none can be started.
     void setBrowser(std::function<bool(const QString &url)> open)
     {
@@ -76,7 +83,8 @@ public Q_SLOTS:
     // The options dialog's "Check now".
     void checkNow() { start(true); }
     // Reads the program folder's "version.ini" and answers it; deletes the file at the
-    // end, except after a failed download (message 68).
+    // end, except after a failed download (message 68). A check that reaches the deadline
+    // ends as a failed connection: message 68 by hand, nothing at start-up.
     void HTTPGet1DoneFile();
 
 Q_SIGNALS:
@@ -98,4 +106,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QByteArray m_received;
     bool m_tooLarge = false;
+    QTimer *m_deadline = nullptr;
+    int m_deadlineMsecs = Deadline;
+    bool m_timedOut = false;
 };

@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,14 +68,17 @@ TEST(UpdateVersion, ComparedPartByPart)
 
 namespace {
 
-// A one-page HTTP server on the loopback interface: every request gets `status` and
-// `body`; with hold set, the answer waits until release().
+// A one-page HTTP server on the loopback interface: every request gets `status`, the
+// header lines `headers` and `body`; with hold set, the answer waits until release(); with
+// trickle set, the body follows one byte at each of its intervals.
 class LoopbackServer : public QObject
 {
 public:
     QByteArray status = "200 OK";
+    QByteArray headers;
     QByteArray body;
     bool hold = false;
+    int trickle = 0; // ms
     QList<QByteArray> requests; // request line and headers of each request
 
     LoopbackServer()
@@ -110,8 +114,19 @@ private:
     void answer(QTcpSocket *s)
     {
         s->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        s->disconnectFromHost();
+                 QByteArray::number(body.size()) + "\r\n" + headers +
+                 "Connection: close\r\n\r\n");
+        if (trickle == 0) {
+            s->write(body);
+            s->disconnectFromHost();
+            return;
+        }
+        auto *timer = new QTimer(s);
+        QObject::connect(timer, &QTimer::timeout, s, [this, s, sent = qsizetype(0)]() mutable {
+            if (sent < body.size())
+                s->write(body.mid(sent++, 1));
+        });
+        timer->start(trickle);
     }
 
     QTcpServer m_server;
@@ -299,6 +314,54 @@ TEST_F(UpdateCheckTest, ARefusedConnectionIsMessage68AtStartUpToo)
     check->setServer(u"http://127.0.0.1:%1"_s.arg(port));
     run(false);
     EXPECT_EQ(seen.informed, QStringList{msg(68)});
+}
+
+TEST_F(UpdateCheckTest, ACheckThatNeverEndsByItselfEndsAtTheDeadline)
+{
+    // A server that takes the request and stays silent, reached by a redirect to plain
+    // HTTP and to HTTPS on its plain port; and one that sends a byte now and then, so the
+    // download never stalls.
+    LoopbackServer silent;
+    silent.hold = true;
+    const QByteArray silentHost = silent.address().mid(7).toLatin1();
+    const QByteArray ini = "[Kestrelmarch]\r\nVersion=9.0.0.0\r\nStatus=release\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray status, headers;
+        int trickle;
+    };
+    const Case cases[] = {
+        {"redirect, then silence", "302 Found",
+         "Location: http://" + silentHost + "/version.ini\r\n", 0},
+        {"redirect to https on a plain port", "302 Found",
+         "Location: https://" + silentHost + "/version.ini\r\n", 0},
+        {"a byte every 100 ms", "200 OK", {}, 100},
+    };
+    check->setDeadline(400);
+    for (const Case &c : cases) {
+        server.status = c.status;
+        server.headers = c.headers;
+        server.trickle = c.trickle;
+        server.body = ini + QByteArray(1000, ';');
+        for (bool manual : {true, false}) {
+            seen = {};
+            run(manual); // bounded: a check that never ends fails here
+            EXPECT_EQ(seen.informed, manual ? QStringList{msg(68)} : QStringList{})
+                << c.name << (manual ? " by hand" : " at start-up");
+            EXPECT_TRUE(seen.asked.isEmpty()) << c.name;
+        }
+    }
+    // After the deadline "Check now" asks the server again.
+    const qsizetype asked = server.requests.size();
+    server.status = "200 OK";
+    server.headers.clear();
+    server.trickle = 0;
+    server.body = "[Kestrelmarch]\r\nVersion=2.0.0.457\r\n";
+    seen = {};
+    run(true);
+    EXPECT_EQ(server.requests.size(), asked + 1);
+    EXPECT_EQ(seen.informed, QStringList{msg(83)});
 }
 
 TEST_F(UpdateCheckTest, CheckNowDuringADownloadStartsNoSecondOneAndAnswersByHand)
