@@ -66,6 +66,27 @@ std::vector<double> smooth(const std::vector<double> &v, int radius)
     return out;
 }
 
+// Adds the block's sum of squares and its count of samples at full scale. Four sums run side by
+// side: a single one would wait for each addition before starting the next.
+void addLevels(const std::vector<float> &block, float clipLevel, double &sumSquares, std::int64_t &fullScale)
+{
+    double sums[4] = {};
+    std::int32_t clipped[4] = {};
+    std::size_t i = 0;
+    for (; i + 4 <= block.size(); i += 4)
+        for (std::size_t j = 0; j < 4; ++j) {
+            const float v = block[i + j];
+            sums[j] += double(v) * v;
+            clipped[j] += std::fabs(v) >= clipLevel;
+        }
+    for (; i < block.size(); ++i) {
+        sums[0] += double(block[i]) * block[i];
+        clipped[0] += std::fabs(block[i]) >= clipLevel;
+    }
+    sumSquares += (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    fullScale += clipped[0] + clipped[1] + clipped[2] + clipped[3];
+}
+
 struct Extractor
 {
     const AudioFormat &fmt;
@@ -237,10 +258,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
         const std::int64_t got = reader.read(block, readFrames);
         if (got == 0)
             break;
-        for (float v : block) {
-            sumSquares += double(v) * v;
-            fullScale += std::fabs(v) >= clipLevel;
-        }
+        addLevels(block, clipLevel, sumSquares, fullScale);
         grid.offer(position, block.data(), got, fmt.channels);
         win.append(block.data(), got, fmt.channels);
         position += got;

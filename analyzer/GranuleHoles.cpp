@@ -20,6 +20,8 @@ GranuleHoles::GranuleHoles(int sampleRate, double floorVariance)
         m_bandHi.push_back(std::size_t(std::lround((lo + bandWidthHz) / m_binHz)));
     }
     m_hist.assign(m_bandLo.size() * histBins, 0);
+    m_means.assign(m_bandLo.size() + 1, 0.0f);
+    m_levels.assign(m_means.size(), 0.0f);
     for (PhaseState &ps : m_phase) {
         ps.older.assign(m_bandLo.size(), 0);
         ps.middle.assign(m_bandLo.size(), 0);
@@ -30,20 +32,24 @@ GranuleHoles::GranuleHoles(int sampleRate, double floorVariance)
 
 void GranuleHoles::add(int phase, const float *block)
 {
-    m_fft.compute(block, m_power.data());
+    // Only the bins from the reference band up are looked at.
+    m_fft.compute(block, m_power.data(), m_refLo, m_bandHi.empty() ? m_refHi : std::max(m_refHi, m_bandHi.back()));
     float ref = 0;
     for (std::size_t k = m_refLo; k < m_refHi; ++k)
         ref += m_power[k];
-    ref /= float(m_refHi - m_refLo);
-    // Below 40 dB over the floor under 11 kHz there is too little to say anything about the top.
-    const bool loud = fastDb(ref) - m_floorBinDb >= 40;
-    PhaseState &ps = m_phase[phase];
+    m_means[0] = ref / float(m_refHi - m_refLo);
     for (std::size_t b = 0; b < m_bandLo.size(); ++b) {
         float s = 0;
         for (std::size_t k = m_bandLo[b]; k < m_bandHi[b]; ++k)
             s += m_power[k];
-        s /= float(m_bandHi[b] - m_bandLo[b]);
-        const int idx = std::clamp(int(fastDb(s) - m_floorBinDb), 0, histBins - 1);
+        m_means[b + 1] = s / float(m_bandHi[b] - m_bandLo[b]);
+    }
+    fastDb(m_means.data(), m_levels.data(), m_means.size());
+    // Below 40 dB over the floor under 11 kHz there is too little to say anything about the top.
+    const bool loud = m_levels[0] - m_floorBinDb >= 40;
+    PhaseState &ps = m_phase[phase];
+    for (std::size_t b = 0; b < m_bandLo.size(); ++b) {
+        const int idx = std::clamp(int(m_levels[b + 1] - m_floorBinDb), 0, histBins - 1);
         ps.newest[b] = std::uint8_t(idx);
         if (loud && phase == 0)
             ++m_hist[b * histBins + std::size_t(idx)];

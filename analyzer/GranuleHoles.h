@@ -46,6 +46,7 @@ private:
     std::vector<std::size_t> m_bandLo, m_bandHi;
     std::vector<std::uint32_t> m_hist;
     std::vector<float> m_power;
+    std::vector<float> m_means, m_levels; // the reference band, then each top band: mean power, dB
     std::int64_t m_loud = 0;
 
     // Band levels (dB over the floor) of the last blocks of one phase: the block before last,

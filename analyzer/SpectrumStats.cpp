@@ -1,50 +1,60 @@
 #include "SpectrumStats.h"
 
+#include "Simd.h"
+
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace km::analyzer {
 
-float fastDb(float x)
+void fastDb(const float *x, float *out, std::size_t n)
 {
-    if (!(x > 1e-30f))
-        return -300.0f;
-    auto bits = std::bit_cast<std::uint32_t>(x);
-    int exponent = int((bits >> 23) & 0xFF) - 127;
-    float m = std::bit_cast<float>((bits & 0x7FFFFFu) | 0x3F800000u); // 1 <= m < 2
-    if (m > 1.41421356f) {
-        m *= 0.5f;
-        ++exponent;
+    using simd::f4;
+    using simd::i4;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        // fastDb's steps on four lanes; its two branches become selections.
+        const f4 v = simd::load(x + i);
+        const i4 bits = simd::bitsOf(v);
+        i4 exponent = ((bits >> 23) & 0xFF) - 127;
+        f4 m = simd::fromBits((bits & 0x7FFFFF) | 0x3F800000);
+        const i4 high = m > 1.41421356f; // all bits set where true
+        m = simd::select(high, m * 0.5f, m);
+        exponent -= high;
+        const f4 s = (m - 1.0f) / (m + 1.0f), s2 = s * s;
+        const f4 lnm = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f))));
+        const f4 db = 3.0103f * __builtin_convertvector(exponent, f4) + 4.3429448f * lnm;
+        simd::store(out + i, simd::select(v > 1e-30f, db, simd::splat(-300.0f)));
     }
-    // ln(m) = 2 atanh(s), s = (m-1)/(m+1), |s| < 0.172: three terms give 1e-6.
-    const float s = (m - 1.0f) / (m + 1.0f), s2 = s * s;
-    const float lnm = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f))));
-    return 3.0103f * float(exponent) + 4.3429448f * lnm;
+    for (; i < n; ++i)
+        out[i] = fastDb(x[i]);
 }
 
 SpectrumStats::SpectrumStats(std::size_t bins, double floorPower, bool withPercentiles)
-    : m_bins(bins), m_floor(floorPower), m_percentiles(withPercentiles), m_sum(bins, 0.0),
-      m_hist(withPercentiles ? ((bins + bandBins - 1) / bandBins) * histBins : 0, 0)
+    : m_bins(bins), m_floor(floorPower), m_percentiles(withPercentiles), m_floorDb(fastDb(float(floorPower))),
+      m_sum(bins, 0.0), m_bandMean((bins + bandBins - 1) / bandBins), m_bandDb(m_bandMean.size()),
+      m_hist(withPercentiles ? m_bandMean.size() * histBins : 0, 0)
 {
 }
 
 void SpectrumStats::add(const float *power)
 {
     ++m_frames;
-    const float floorDb = fastDb(float(m_floor));
-    const std::size_t bands = (m_bins + bandBins - 1) / bandBins;
     for (std::size_t k = 0; k < m_bins; ++k)
         m_sum[k] += power[k];
     if (!m_percentiles)
         return;
+    const std::size_t bands = m_bandMean.size();
     for (std::size_t b = 0; b < bands; ++b) {
         float s = 0;
         const std::size_t end = std::min(m_bins, (b + 1) * bandBins);
         for (std::size_t k = b * bandBins; k < end; ++k)
             s += power[k];
-        s /= float(end - b * bandBins);
-        const int idx = std::clamp(int(fastDb(s) - floorDb) - histLowDb, 0, histBins - 1);
+        m_bandMean[b] = s / float(end - b * bandBins);
+    }
+    fastDb(m_bandMean.data(), m_bandDb.data(), bands);
+    for (std::size_t b = 0; b < bands; ++b) {
+        const int idx = std::clamp(int(m_bandDb[b] - m_floorDb) - histLowDb, 0, histBins - 1);
         ++m_hist[b * histBins + std::size_t(idx)];
     }
 }

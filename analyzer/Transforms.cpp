@@ -1,5 +1,6 @@
 #include "Transforms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -87,12 +88,12 @@ PowerSpectrum::~PowerSpectrum()
     fftwf_free(m_out);
 }
 
-void PowerSpectrum::compute(const float *frame, float *power)
+void PowerSpectrum::compute(const float *frame, float *power, std::size_t first, std::size_t end)
 {
     for (std::size_t i = 0; i < m_n; ++i)
         m_in[i] = frame[i] * m_window[i];
     fftwf_execute(m_plan);
-    for (std::size_t k = 0; k < bins(); ++k)
+    for (std::size_t k = first; k < std::min(end, bins()); ++k)
         power[k] = m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1];
 }
 

@@ -32,8 +32,10 @@ public:
     std::size_t bins() const { return m_n / 2 + 1; }
     // Sum of squared window values: the power a unit-variance white noise gives in each bin.
     double noiseGain() const { return m_noiseGain; }
-    // `frame` holds size() samples; `power` gets bins() values.
-    void compute(const float *frame, float *power);
+    // `frame` holds size() samples; `power` gets bins() values (only those from bin `first` up
+    // to `end` when a range is given; the others are left as they were).
+    void compute(const float *frame, float *power) { compute(frame, power, 0, bins()); }
+    void compute(const float *frame, float *power, std::size_t first, std::size_t end);
 
 private:
     std::size_t m_n;

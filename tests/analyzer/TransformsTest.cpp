@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -103,6 +104,16 @@ TEST(SpectrumStats, FastDbAndPercentiles)
     for (double x = 1e-12; x < 1e6; x *= 1.37)
         EXPECT_NEAR(fastDb(float(x)), 10 * std::log10(x), 0.01) << x;
     EXPECT_LT(fastDb(0.0f), -200);
+    // The four-at-a-time form gives exactly the scalar results, branches included: mantissas
+    // either side of sqrt(2), zero, negative, tiny and not-a-number inputs, and a tail of three.
+    std::vector<float> in = {0.0f, -1.0f, 1e-31f, 1e-30f, std::nanf(""), 1.41421350f, 1.41421366f, 2.828427f};
+    for (float x = 1e-20f; x < 1e20f; x *= 1.0137f)
+        in.push_back(x);
+    in.resize(in.size() / 4 * 4 + 3, 7.0f);
+    std::vector<float> out(in.size());
+    fastDb(in.data(), out.data(), in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(fastDb(in[i]))) << in[i];
 
     // One bin, floor power 1: frames at 10, 20, ..., 100 dB above the floor.
     SpectrumStats s(1, 1.0);
