@@ -69,6 +69,9 @@ public:
         QHash<CaselessKey, QStringView> m_values;
     };
 
+    // Why the file could not be read (naming it); empty when it was read or is missing.
+    QString readError() const { return m_ini.readError(); }
+
     // The section named so (without case), or nullptr when the file has none.
     const Section *section(QStringView name) const;
 

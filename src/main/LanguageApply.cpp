@@ -206,6 +206,9 @@ void forEachCaption(QWidget *window,
 void applyLanguageFile(const QString &path, MessageList &messages)
 {
     const LanguageFile language(path);
+    // A file that is there but cannot be read (a FIFO, a huge file) changes nothing.
+    if (!language.readError().isEmpty())
+        throw LanguageFileError(language.readError());
     for (QWidget *window : programWindows()) {
         const QString name = window->objectName();
         const LanguageFile::Section *section = language.section(name);

@@ -457,11 +457,21 @@ void TMainFrm::FormCreate()
 }
 
 // The chosen language file, or the built-in English text written out as "temp.lng" for
-// the time it is applied.
+// the time it is applied. A chosen file that cannot be read (a FIFO, a huge file) leaves
+// the language as it is and is reported once, so that neither the start nor an activation
+// stops at it.
 void TMainFrm::applyStartLanguage()
 {
     if (!options.LangPath.isEmpty()) {
-        m_applyLanguage(options.LangPath);
+        try {
+            m_applyLanguage(options.LangPath);
+            m_languageReadError.clear();
+        } catch (const LanguageFileError &e) {
+            if (e.message() != m_languageReadError) {
+                m_languageReadError = e.message();
+                showErrorBox(e.message());
+            }
+        }
         return;
     }
     LanguageFile::applyBuiltInText(AppDir, m_applyLanguage);

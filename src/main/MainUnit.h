@@ -273,5 +273,6 @@ private:
     MainTray *m_tray = nullptr;               // a child of the window
     UpdateCheck *m_updateCheck = nullptr;     // a child of the window
     QString m_lastActivateError;
+    QString m_languageReadError; // the chosen language's read failure, reported once
     QString m_presetLoadError; // a broken stored preset is reported once
 };

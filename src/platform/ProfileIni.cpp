@@ -1,5 +1,7 @@
 #include "ProfileIni.h"
 
+#include "LocalFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -114,7 +116,7 @@ struct ProfileIni::Line
     }
 };
 
-ProfileIni::ProfileIni(const QString &path) : m_path(path)
+ProfileIni::ProfileIni(const QString &path, qint64 maxBytes) : m_path(path), m_maxBytes(maxBytes)
 {
     load();
 }
@@ -124,16 +126,24 @@ void ProfileIni::load()
     m_lines.clear();
     m_bom = false;
     m_readFailed = false;
-    QFile file(m_path);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_readFailed = true;
-        return;
+    m_readError.clear();
+    QByteArray bytes;
+    if (m_path.startsWith(u':')) { // the built-in text, a Qt resource
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        bytes = file.readAll();
+    } else {
+        LocalFile::Read read = LocalFile::readWhole(m_path, m_maxBytes);
+        if (read.missing)
+            return;
+        if (!read.ok()) {
+            m_readFailed = true;
+            m_readError = read.error;
+            return;
+        }
+        bytes = std::move(read.bytes);
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        m_readFailed = true;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         m_bom = true;
         bytes.remove(0, 3);
@@ -352,8 +362,8 @@ void ProfileIni::writeStrings(const QList<Write> &writes)
 
     load(); // another writer may have changed the file since we read it
     if (m_readFailed) {
-        throw ProfileIniError(u"Cannot write \"%1\": the file exists but cannot be read"_s.arg(
-            QFileInfo(m_path).absoluteFilePath()));
+        throw ProfileIniError(u"Cannot write \"%1\", as it cannot be read first. %2"_s.arg(
+            QFileInfo(m_path).absoluteFilePath(), m_readError));
     }
     for (const Write &w : writes)
         apply(w);

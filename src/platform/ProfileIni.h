@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WholeFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,13 +38,16 @@ public:
     // The longest value a read returns; longer values are cut.
     static constexpr int MaxValueLength = 2047;
 
-    // Reads the file now; a missing or unreadable file reads as empty. Qt resource paths
-    // (":/...") work for reading.
-    explicit ProfileIni(const QString &path);
+    // Reads the file now; a missing or unreadable file reads as empty. Only a regular file
+    // of at most maxBytes is read (a FIFO, a device or a huge file is refused without
+    // blocking). Qt resource paths (":/...") work for reading.
+    explicit ProfileIni(const QString &path, qint64 maxBytes = WholeFile::SmallFileLimit);
 
     QString path() const { return m_path; }
     // True when the file exists but could not be read (it then reads as empty).
     bool readFailed() const { return m_readFailed; }
+    // Why it could not be read, naming the file; empty when it was read or is missing.
+    QString readError() const { return m_readError; }
 
     bool sectionExists(const QString &section) const;
     QString readString(const QString &section, const QString &key,
@@ -106,4 +111,6 @@ private:
     QStringList m_lines; // without their line ends
     bool m_bom = false;
     bool m_readFailed = false;
+    QString m_readError;
+    qint64 m_maxBytes;
 };

@@ -247,6 +247,8 @@ ColorPresetError::ColorPresetError(const QString &message)
 Scheme readPreset(const QString &path)
 {
     const ProfileIni ini(path);
+    if (ini.readFailed())
+        throw ColorPresetError(ini.readError());
     Scheme s;
     for (const SwatchDef &d : swatchTable()) {
         const QString key = QString::fromLatin1(d.key);

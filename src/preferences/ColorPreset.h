@@ -99,8 +99,8 @@ QString presetPath(const QString &presetDir, const QString &name);
 // "last used" after A to Z were lowered; nothing else is stripped before comparing.
 bool isReservedName(const QString &name);
 
-// A preset value that is neither a colour name nor a number (names the file and the key),
-// or a preset name that cannot be saved (names the reason).
+// A preset file that cannot be read or holds a value that is neither a colour name nor a
+// number (names the file and the key), or a preset name that cannot be saved.
 class ColorPresetError : public std::runtime_error
 {
 public:
@@ -112,8 +112,9 @@ private:
 };
 
 // The scheme in the preset file at path; a missing key (or section, or file) gives the
-// key's missing-key colour. Throws ColorPresetError for a value that is no colour: the
-// whole file is read before anything is used, so a bad file changes nothing.
+// key's missing-key colour. Throws ColorPresetError for a file that cannot be read (not a
+// regular file, larger than 1 MiB) and for a value that is no colour: the whole file is
+// read before anything is used, so a bad file changes nothing.
 Scheme readPreset(const QString &path);
 // Writes the eight keys in the write order, replacing their values in an existing file and
 // keeping its other lines; the file is written whole through a side file. Throws

@@ -6,6 +6,7 @@
 #include "JvGradient.h"
 #include "JvLabel.h"
 #include "LanguageApply.h"
+#include "LocalFile.h"
 #include "MainUnit.h"
 #include "ProfileIni.h"
 #include "SwatchPanel.h"
@@ -343,7 +344,11 @@ void TColorFrm::readPresetList()
     ListBox->clear();
     const QStringList files =
         QDir(FPresetDir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    ListBox->addItems(files);
+    // Regular files only: a FIFO or a link to a device is offered to no one.
+    for (const QString &file : files) {
+        if (LocalFile::isRegularFile(FPresetDir + u'/' + file))
+            ListBox->addItem(file);
+    }
 }
 
 QString TColorFrm::selectedPresetPath() const
@@ -469,8 +474,9 @@ void TColorFrm::DelBtnclick()
     if (!item || !item->isSelected())
         return;
     QFile file(FPresetDir + u'/' + item->text());
-    // Opened and closed first, as a file another program holds open is not deleted.
-    const bool ok = file.open(QIODevice::ReadOnly) && (file.close(), file.remove());
+    // Opened and closed first, as a file another program holds open is not deleted; only a
+    // regular file, opened without blocking.
+    const bool ok = LocalFile::canOpenForReading(file.fileName()) && file.remove();
     if (!ok) {
         QMessageBox::critical(this, u"Kestrelmarch"_s,
                               m_main ? m_main->CustomMsg(109) : MessageList().CustomMsg(109),

@@ -1,6 +1,7 @@
 #include "LanguageChoice.h"
 
 #include "LanguageFile.h"
+#include "LocalFile.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -24,8 +25,12 @@ std::optional<QStringList> findLanguageFiles(const QString &root)
     QStringList found;
     QDirIterator it(root, {u"*.lng"_s}, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(it.next());
+    // Only regular files: a FIFO or a link to a device named *.lng is never opened.
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (LocalFile::isRegularFile(path))
+            found.append(path);
+    }
     std::sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b; // names equal but for case: a fixed order all the same

@@ -2,12 +2,11 @@
 
 #include "JanColorButton.h"
 #include "JvGradient.h"
-#include "LocalPath.h"
+#include "LocalFile.h"
 #include "MessageList.h"
 #include "WindowFont.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -83,27 +82,30 @@ void TLogShowFrm::FormShow()
 {
     Memo1->clear();
     const QString path = logPath();
-    QFile file(path);
-    if (!file.exists()) {
+    LocalFile::Read read = LocalFile::readTail(path, ShownBytes);
+    if (read.missing) {
         const QString missing = m_messages ? m_messages->CustomMsg(126) : QString();
         Memo1->setPlainText(u"-== "_s + missing + u" ==-\n"_s);
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        showError(file.errorString() + u": "_s + LocalPath::display(path));
+    if (!read.ok()) {
+        showError(read.error);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        showError(file.errorString() + u": "_s + LocalPath::display(path));
-        return;
+    QByteArray &bytes = read.bytes;
+    QString text;
+    if (read.startLeftOut) {
+        // From the first whole line on, below a line that says what is left out.
+        const qsizetype lf = bytes.indexOf('\n');
+        bytes.remove(0, lf < 0 ? bytes.size() : lf + 1);
+        text = u"-== The start of the log is not shown: only its last %1 MiB ==-\n"_s.arg(
+            ShownBytes / (1024 * 1024));
     }
     // The log is written with CR LF; every line, the last one too, ends with a line break
     // in the memo.
     QStringList lines = QString::fromUtf8(bytes).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    QString text;
     for (QString &line : lines) {
         if (line.endsWith(u'\r'))
             line.chop(1);

@@ -18,6 +18,9 @@ class TLogShowFrm : public QDialog
 public:
     explicit TLogShowFrm(QWidget *parent = nullptr);
 
+    // The most of "results.log" that is shown: its last 16 MiB, from a whole line on.
+    static constexpr qint64 ShownBytes = 16 * 1024 * 1024;
+
     // The program folder (with its trailing "/") and the main window's message list.
     void attach(const QString &appDir, const MessageList *messages);
     QString logPath() const;

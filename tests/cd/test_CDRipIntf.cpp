@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -442,4 +444,35 @@ TEST(CDRipBinding, CueSheetsAreReadOnlyWithFilesOfTheirOwnFolder)
             EXPECT_EQ(r.Tracks[1].LengthSectors, 10);
         }
     }
+}
+
+TEST(CDRipBinding, ASettingsFileThatCannotBeReadWholeGivesTheDefaults)
+{
+    const QString app = CdTestImages::folder() + QStringLiteral("/badini/");
+    const QString ini = app + QStringLiteral("CDRipper.ini");
+    const QString listed = QStringLiteral("Listed disc");
+    auto listedDrives = [&] {
+        CDRipIntf intf(app + QStringLiteral("CDRip3.dll"));
+        intf.start();
+        EXPECT_TRUE(intf.CDRipReady());
+        int n = 0;
+        for (int i = 0; i < intf.CR_GetNumCDROM(); ++i)
+            n += intf.driveName(i) == listed;
+        return n;
+    };
+    installCdLibrary(app, {CdTestImages::image(AudioDisc).cuePath}, {listed});
+    ASSERT_EQ(listedDrives(), 1);
+
+    // Over 1 MiB, a FIFO, a link to a device: refused without waiting, the image unlisted.
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QByteArray(1024 * 1024, ';'));
+    file.close();
+    EXPECT_EQ(listedDrives(), 0) << "over the cap";
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    EXPECT_EQ(listedDrives(), 0) << "a FIFO";
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), ini));
+    EXPECT_EQ(listedDrives(), 0) << "a link to /dev/zero";
 }

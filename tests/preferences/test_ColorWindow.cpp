@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+
+#include <sys/stat.h>
 #include <ostream>
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -45,11 +49,25 @@ using namespace ColorPreset;
 
 namespace {
 
+// The polls still waiting; each test's end stops them, as they point into the test.
+QList<QPointer<QTimer>> &pendingPolls()
+{
+    static QList<QPointer<QTimer>> polls;
+    return polls;
+}
+
+void stopPendingPolls()
+{
+    for (const QPointer<QTimer> &poll : std::exchange(pendingPolls(), {}))
+        delete poll.data();
+}
+
 // Runs act on the next modal window of type T that opens; gives up after five seconds, so
 // that a window that never comes leaves nothing behind.
 template <typename T> void whenModal(std::function<void(T *)> act)
 {
     auto *poll = new QTimer;
+    pendingPolls().append(poll);
     poll->setInterval(10);
     QTimer::singleShot(5000, poll, &QObject::deleteLater);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
@@ -96,7 +114,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         qputenv("KESTRELMARCH_REGISTRY", dir.filePath(u"registry.ini"_s).toUtf8());
     }
-    void TearDown() override { app.reset(); }
+    void TearDown() override
+    {
+        stopPendingPolls();
+        app.reset();
+    }
 
     void storePresetPath(const QString &path)
     {
@@ -655,6 +677,43 @@ TEST_F(ColorWindowTest, ABrokenStoredPresetIsReportedOnceAndTheActivationGoesOn)
     reactivate(main);
     QTest::qWait(300);
     EXPECT_TRUE(again.isEmpty());
+}
+
+TEST_F(ColorWindowTest, PresetFilesThatCannotBeReadWholeAreNeitherListedNorWaitedFor)
+{
+    create();
+    showColors();
+    const QString folder = presetDir();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + u"/pipe.pre"_s).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, folder + u"/zero.pre"_s));
+    writePreset(folder + u"/a.pre"_s, distinctScheme());
+    const QString huge = folder + u"/huge.pre"_s;
+    writePreset(huge, builtInScheme());
+    ASSERT_TRUE(QFile::resize(huge, 2 * 1024 * 1024));
+    colors->hide();
+    showColors();
+    EXPECT_EQ(listed(), (QStringList{u"a.pre"_s, u"huge.pre"_s}));
+
+    colors->SetDefaultColors();
+    main->options.PresetPath.clear();
+    select(u"huge.pre"_s);
+    QString text;
+    okNextBox(&text);
+    colors->LoadBtnclick();
+    EXPECT_EQ(text, u"Cannot read \"%1\": it is larger than 1 MiB"_s.arg(huge));
+    EXPECT_EQ(colors->scheme(), builtInScheme());
+    EXPECT_TRUE(main->options.PresetPath.isEmpty());
+
+    // The automatic preset as a FIFO: Apply says why it cannot keep the scheme and stops.
+    const QString automatic = autoPresetPath(folder);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(automatic).constData(), 0600), 0);
+    text.clear();
+    okNextBox(&text);
+    colors->ApplyBtnclick();
+    EXPECT_TRUE(text.contains(u"\"%1\": it is not a regular file"_s.arg(automatic)))
+        << text.toStdString();
+    EXPECT_TRUE(main->options.PresetPath.isEmpty());
+    EXPECT_FALSE(QFileInfo(automatic).isFile());
 }
 
 TEST(ThemedButtons, EnableAndDisableColours)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -105,6 +107,39 @@ TEST_F(LogShowFrmTest, ALogThatCannotBeReadIsAnErrorAndTheMemoStaysEmpty)
     EXPECT_EQ(memo(), QString());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().contains(u"results.log"_s)) << errors.front().toStdString();
+}
+
+TEST_F(LogShowFrmTest, OnlyTheLastPartOfAHugeLogIsShownFromAWholeLine)
+{
+    // Numbered lines of 16 bytes, "0000000 -=- ok\r\n", a little over the shown part.
+    const qint64 count = TLogShowFrm::ShownBytes / 16 + 1000;
+    QByteArray log;
+    log.reserve(count * 16 + 8);
+    log += "partial"; // so that the cut falls inside a line
+    for (qint64 i = 0; i < count; ++i)
+        log += QByteArray::number(i).rightJustified(7, '0') + " -=- ok\r\n";
+    writeLog(log);
+    frm.show();
+    const QString text = memo();
+    const QStringList lines = text.split(u'\n');
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_EQ(lines[0], u"-== The start of the log is not shown: only its last 16 MiB ==-"_s);
+    EXPECT_TRUE(lines[1].endsWith(u" -=- ok"_s) && lines[1].size() == 14) << lines[1].toStdString();
+    EXPECT_EQ(lines[1], u"%1 -=- ok"_s.arg(count - TLogShowFrm::ShownBytes / 16 + 1, 7, 10, QChar(u'0')));
+    EXPECT_EQ(lines[lines.size() - 2], u"%1 -=- ok"_s.arg(count - 1, 7, 10, QChar(u'0')));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(LogShowFrmTest, ALogThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const QString log = dir.filePath(u"results.log"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    frm.show();
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, log));
+    reshow();
+    EXPECT_EQ(memo(), QString());
+    EXPECT_EQ(errors, QStringList(2, u"Cannot read \"%1\": it is not a regular file"_s.arg(log)));
 }
 
 TEST_F(LogShowFrmTest, CloseHides)

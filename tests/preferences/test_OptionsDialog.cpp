@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <ostream>
 
@@ -539,6 +541,48 @@ TEST_F(OptionsDialogTest, TheTranslatorsMailLinkOpensOnlyAPlainAddress)
         EXPECT_EQ(opened, expected) << item;
     }
     EXPECT_EQ(frm->EmailInfoLabel->text(), u"bea@example.org"_s);
+}
+
+TEST_F(OptionsDialogTest, LanguageFilesThatCannotBeReadWholeNeitherHangNorApply)
+{
+    const QString lang = appDir + u"Language/"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lang + u"pipe.lng"_s).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, lang + u"zero.lng"_s));
+    const QString huge = lang + u"huge.lng"_s;
+    writeText(huge, languageText(u"Name=Huge\r\n"_s, u"[OptionsFrm]\r\nSetBtn=Huge\r\n"_s)
+                        + QString(1024 * 1024, u';'));
+    writeText(lang + u"fine.lng"_s, languageText(u"Name=Fine\r\n"_s));
+    EXPECT_EQ(LanguageChoice::findLanguageFiles(lang),
+              (QStringList{lang + u"fine.lng"_s, huge}));
+
+    makeWindows();
+    BoxWatcher watcher;
+    showDialog();
+    EXPECT_TRUE(watcher.boxes.isEmpty());
+    ASSERT_EQ(frm->LanguageBox->count(), 3);
+    EXPECT_EQ(frm->LanguageBox->itemText(2), u"Unknown"_s) << "read as a file without details";
+
+    // Set on the huge file: its read error in the error box, and nothing changes.
+    frm->LanguageBox->setCurrentIndex(2);
+    frm->LanguageBoxSelect();
+    frm->SetBtn->click();
+    ASSERT_EQ(watcher.boxes.size(), 1);
+    EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(watcher.boxes[0].text,
+              u"Cannot read \"%1\": it is larger than 1 MiB"_s.arg(huge));
+    EXPECT_EQ(frm->SetBtn->text(), u"Set"_s);
+    EXPECT_TRUE(mirrors().LangPath.isEmpty());
+    EXPECT_FALSE(storedInt("OpLangPath").has_value());
+
+    // Stored as the language, it is said once at the start, which goes on in the language
+    // shown before.
+    w.reset();
+    storeString(u"OpLangPath"_s, huge);
+    makeWindows();
+    EXPECT_EQ(watcher.boxes.size(), 2);
+    EXPECT_EQ(watcher.boxes.last().text, watcher.boxes[0].text);
+    EXPECT_EQ(frm->SetBtn->text(), u"Set"_s);
+    EXPECT_EQ(w->MainFrm->CustomMsg(90), msg(90));
 }
 
 TEST_F(OptionsDialogTest, WithoutALanguageFolderEachShowSaysSo)

@@ -4,6 +4,7 @@
 #include "CDRip3.h"
 #include "CueSheet.h"
 #include "Text.h"
+#include "WholeFile.h"
 
 #include <cdio/cdio.h>
 // audio.h needs cdio.h first
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,9 +158,17 @@ struct Settings
 Settings readSettings(const std::string &path)
 {
     Settings s;
-    std::ifstream in(path);
-    if (!in)
+    // Read whole and bounded: a FIFO or a link to a device in its place must not hang or
+    // fill the program. A file that is there but refused is said on standard error, as
+    // the library has no other channel; the settings are then the defaults.
+    const WholeFile::Result file = WholeFile::read(path.c_str());
+    if (file.outcome != WholeFile::Outcome::Read) {
+        if (file.outcome != WholeFile::Outcome::Missing)
+            fprintf(stderr, "CDRip3: cannot read \"%s\": %s\n", path.c_str(),
+                    WholeFile::reason(file, WholeFile::SmallFileLimit).c_str());
         return s;
+    }
+    std::istringstream in(file.bytes);
     std::string section, line;
     std::vector<std::pair<std::string, std::string>> keys; // first key wins
     while (std::getline(in, line)) {

@@ -1,0 +1,64 @@
+#include "LocalFile.h"
+
+#include "LocalPath.h"
+#include "UniqueFd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace LocalFile {
+
+namespace {
+
+Read fromResult(const QString &path, WholeFile::Result &&result, qint64 maxBytes)
+{
+    Read read;
+    read.startLeftOut = result.startLeftOut;
+    switch (result.outcome) {
+    case WholeFile::Outcome::Read:
+        read.bytes = QByteArray(result.bytes.data(), qsizetype(result.bytes.size()));
+        break;
+    case WholeFile::Outcome::Missing:
+        read.missing = true;
+        break;
+    default:
+        read.error = u"Cannot read \"%1\": %2"_s.arg(
+            LocalPath::display(path),
+            QString::fromLocal8Bit(WholeFile::reason(result, maxBytes)));
+    }
+    return read;
+}
+
+} // namespace
+
+Read readWhole(const QString &path, qint64 maxBytes)
+{
+    return fromResult(path, WholeFile::read(LocalPath::encode(path).constData(), maxBytes),
+                      maxBytes);
+}
+
+Read readTail(const QString &path, qint64 maxBytes)
+{
+    return fromResult(path, WholeFile::readTail(LocalPath::encode(path).constData(), maxBytes),
+                      maxBytes);
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::stat(LocalPath::encode(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool canOpenForReading(const QString &path)
+{
+    if (!isRegularFile(path))
+        return false;
+    const UniqueFd fd(
+        ::open(LocalPath::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace LocalFile

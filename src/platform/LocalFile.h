@@ -1,0 +1,34 @@
+#pragma once
+// The program's one way to read a file whole (WholeFile with Qt's types): the path goes to
+// the system as LocalPath bytes, and a refusal comes back as a text that names the file and
+// the reason, ready for the place where that read's errors are shown.
+
+#include "WholeFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace LocalFile {
+
+struct Read
+{
+    QByteArray bytes;
+    bool missing = false;      // no such file: most readers take that as empty
+    bool startLeftOut = false; // readTail: only the file's last bytes are here
+    QString error;             // "Cannot read "<path>": <reason>"; empty when read or missing
+    bool ok() const { return !missing && error.isEmpty(); }
+};
+
+// The whole file, when it is a regular file of at most maxBytes.
+Read readWhole(const QString &path, qint64 maxBytes = WholeFile::SmallFileLimit);
+
+// The last maxBytes of a regular file of any size.
+Read readTail(const QString &path, qint64 maxBytes);
+
+// A regular file, or a link to one; never opens it. For folder listings.
+bool isRegularFile(const QString &path);
+
+// A regular file that can be opened for reading now: opened without blocking, closed again.
+bool canOpenForReading(const QString &path);
+
+} // namespace LocalFile

@@ -1,0 +1,132 @@
+// Reading a file whole: only regular files, never blocking, never beyond the cap; and what
+// the INI reader and writer make of a file so refused.
+#include "TestHelpers.h"
+#include "LocalFile.h"
+#include "ProfileIni.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class LocalFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString file(const QString &name, const QByteArray &bytes) const
+    {
+        writeAll(path(name), bytes);
+        return path(name);
+    }
+    QString fifo(const QString &name) const
+    {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0);
+        return path(name);
+    }
+    QString link(const QString &name, const QString &target) const
+    {
+        EXPECT_TRUE(QFile::link(target, path(name)));
+        return path(name);
+    }
+    QString sparse(const QString &name, qint64 size) const
+    {
+        writeAll(path(name), "x");
+        EXPECT_TRUE(QFile::resize(path(name), size));
+        return path(name);
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(LocalFileTest, OnlyRegularFilesUpToTheCapAreRead)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder"_s));
+    struct Case { QString path; const char *reason; };
+    const Case refused[] = {
+        {path(u"folder"_s), "it is not a regular file"},
+        {fifo(u"pipe.lng"_s), "it is not a regular file"}, // and does not wait for a writer
+        {link(u"zero.lng"_s, u"/dev/zero"_s), "it is not a regular file"},
+        {u"/dev/null"_s, "it is not a regular file"},
+        {sparse(u"huge.pre"_s, 300 * MiB), "it is larger than 1 MiB"},
+        {sparse(u"over.pre"_s, MiB + 1), "it is larger than 1 MiB"},
+    };
+    for (const Case &c : refused) {
+        const LocalFile::Read read = LocalFile::readWhole(c.path);
+        EXPECT_FALSE(read.ok()) << c.path.toStdString();
+        EXPECT_FALSE(read.missing) << c.path.toStdString();
+        EXPECT_TRUE(read.bytes.isEmpty()) << c.path.toStdString();
+        EXPECT_EQ(read.error, u"Cannot read \"%1\": %2"_s.arg(c.path, QString::fromLatin1(c.reason)));
+        const bool regular = std::string_view(c.reason).find("larger") != std::string_view::npos;
+        EXPECT_EQ(LocalFile::canOpenForReading(c.path), regular) << c.path.toStdString();
+    }
+
+    const QString exact = sparse(u"exact.pre"_s, MiB);
+    EXPECT_EQ(LocalFile::readWhole(exact).bytes.size(), MiB);
+    EXPECT_EQ(LocalFile::readWhole(file(u"small.lng"_s, "[Language]\r\n")).bytes, "[Language]\r\n");
+    const LocalFile::Read throughLink = LocalFile::readWhole(link(u"to-small.lng"_s, path(u"small.lng"_s)));
+    EXPECT_TRUE(throughLink.ok());
+    EXPECT_EQ(throughLink.bytes, "[Language]\r\n");
+    EXPECT_TRUE(LocalFile::isRegularFile(path(u"to-small.lng"_s)));
+    EXPECT_TRUE(LocalFile::canOpenForReading(exact));
+    EXPECT_EQ(LocalFile::readWhole(file(u"four.ini"_s, "abcd"), 3).error,
+              u"Cannot read \"%1\": it is larger than 3 bytes"_s.arg(path(u"four.ini"_s)));
+
+    for (const QString &gone : {path(u"missing.lng"_s), link(u"dangling"_s, path(u"nowhere"_s)),
+                                path(u"small.lng/below"_s)}) {
+        const LocalFile::Read read = LocalFile::readWhole(gone);
+        EXPECT_TRUE(read.missing) << gone.toStdString();
+        EXPECT_TRUE(read.error.isEmpty()) << gone.toStdString();
+        EXPECT_FALSE(LocalFile::isRegularFile(gone));
+    }
+}
+
+TEST_F(LocalFileTest, TheTailOfALongFileFromAnyByte)
+{
+    const QString log = file(u"results.log"_s, "0123456789");
+    const LocalFile::Read whole = LocalFile::readTail(log, 10);
+    EXPECT_EQ(whole.bytes, "0123456789");
+    EXPECT_FALSE(whole.startLeftOut);
+    const LocalFile::Read tail = LocalFile::readTail(log, 4);
+    EXPECT_EQ(tail.bytes, "6789");
+    EXPECT_TRUE(tail.startLeftOut);
+    EXPECT_TRUE(LocalFile::readTail(path(u"gone.log"_s), 4).missing);
+    EXPECT_TRUE(LocalFile::readTail(fifo(u"pipe.log"_s), 4).error.contains(u"not a regular file"_s));
+}
+
+TEST_F(LocalFileTest, TheIniReaderAndWriterRefuseWhatCannotBeReadWhole)
+{
+    const QString zero = link(u"zero.ini"_s, u"/dev/zero"_s);
+    const QString pipe = fifo(u"last used"_s);
+    QByteArray big = "[Kestrelmarch Color Preset]\r\nText=clRed\r\n";
+    big += QByteArray(1024 * 1024, ';');
+    const QString huge = file(u"big.pre"_s, big);
+    for (const QString &p : {zero, pipe, huge}) {
+        ProfileIni ini(p);
+        EXPECT_TRUE(ini.readFailed()) << p.toStdString();
+        EXPECT_TRUE(ini.readError().contains(p)) << ini.readError().toStdString();
+        EXPECT_TRUE(ini.sections().isEmpty());
+        try {
+            ini.writeString(u"Kestrelmarch Color Preset"_s, u"Text"_s, u"clBlack"_s);
+            ADD_FAILURE() << "wrote over " << p.toStdString();
+        } catch (const ProfileIniError &e) {
+            EXPECT_TRUE(e.message().contains(ini.readError())) << e.what();
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left alone";
+    EXPECT_EQ(QFileInfo(huge).size(), big.size());
+    EXPECT_FALSE(ProfileIni(path(u"none.ini"_s)).readFailed());
+}
