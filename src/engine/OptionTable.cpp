@@ -64,8 +64,10 @@ const OptionDef &option(QLatin1StringView name)
     return *def;
 }
 
-// A stored value of this option, or nothing when it is missing or of the wrong type.
-std::optional<OptionValue> readStored(const Registry &reg, const OptionDef &def)
+// A stored value of this option, or nothing when it is missing. A value of the wrong type
+// is nothing as well, or, when strict, the RegistryError of its read.
+std::optional<OptionValue> readStored(const Registry &reg, const OptionDef &def,
+                                      bool strict = false)
 {
     if (!reg.valueExists(QString(def.existsName)))
         return std::nullopt;
@@ -80,7 +82,9 @@ std::optional<OptionValue> readStored(const Registry &reg, const OptionDef &def)
             return OptionValue(reg.readString(name));
         }
     } catch (const RegistryError &) {
-        // A text where a number belongs (or the reverse): treated as missing.
+        // A text where a number belongs (or the reverse).
+        if (strict)
+            throw;
     }
     return std::nullopt;
 }
@@ -115,6 +119,22 @@ template <typename Writes> bool writeWithCreation(Registry &reg, Writes &&writes
         reg.closeKey();
         return false;
     }
+}
+
+// The same for the writers whose failed write the user is shown: false only when the key
+// cannot be opened; a failed write throws its RegistryError.
+template <typename Writes> bool writeWithCreationOrThrow(Registry &reg, Writes &&writes)
+{
+    if (!reg.openKey(true))
+        return false;
+    try {
+        writes();
+    } catch (const RegistryError &) {
+        reg.closeKey();
+        throw;
+    }
+    reg.closeKey();
+    return true;
 }
 
 } // namespace
@@ -219,42 +239,77 @@ DialogRead readDialogOptions(Registry &reg, Options &dialog, Options &mirrors)
 {
     DialogRead result;
     result.keyOpened = reg.openKey(false);
-    for (QLatin1StringView name : DialogSaveOrder) {
-        const OptionDef &def = option(name);
-        const std::optional<OptionValue> stored =
-            result.keyOpened ? readStored(reg, def) : std::nullopt;
-        setMirror(dialog, def, stored.value_or(dialogDefault(def)));
-        if (!result.keyOpened)
-            setMirror(mirrors, def, dialogDefault(def));
-    }
-    if (result.keyOpened) {
-        if (const std::optional<OptionValue> lang = readStored(reg, option("OpLangPath"_L1))) {
-            result.langPath = std::get<QString>(*lang);
-            result.langPathState = QFileInfo(result.langPath).isFile() ? 1 : 0;
+    try {
+        for (QLatin1StringView name : DialogSaveOrder) {
+            const OptionDef &def = option(name);
+            const std::optional<OptionValue> stored =
+                result.keyOpened ? readStored(reg, def, true) : std::nullopt;
+            const OptionValue value = stored.value_or(dialogDefault(def));
+            setMirror(dialog, def, value);
+            if (name == "OpPriority"_L1)
+                result.priority = std::get<qint32>(value);
+            else if (name == "OpShutdownType"_L1)
+                result.shutdownType = std::get<qint32>(value);
+            if (!result.keyOpened)
+                setMirror(mirrors, def, dialogDefault(def));
         }
+        if (result.keyOpened) {
+            if (const auto lang = readStored(reg, option("OpLangPath"_L1), true)) {
+                result.langPath = std::get<QString>(*lang);
+                result.langPathState = QFileInfo(result.langPath).isFile() ? 1 : 0;
+            }
+        }
+    } catch (const RegistryError &e) {
+        result.error = e.message();
     }
     reg.closeKey();
     return result;
 }
 
-bool writeDialogOptions(Registry &reg, Options &mirrors, const Options &dialog)
+namespace {
+// Runs a writer of the store, then sets the mirrors, also when the writer throws.
+template <typename Write, typename Mirror> bool writeThenMirror(Write &&write, Mirror &&mirror)
 {
-    const bool written = writeWithCreation(reg, [&] {
-        for (QLatin1StringView name : DialogSaveOrder) {
-            const OptionDef &def = option(name);
-            writeValue(reg, def, mirrorValue(dialog, def));
-        }
-    });
-    copyDialogOptions(dialog, mirrors);
-    return written;
+    bool opened = false;
+    try {
+        opened = write();
+    } catch (const RegistryError &) {
+        mirror();
+        throw;
+    }
+    mirror();
+    return opened;
+}
+} // namespace
+
+bool writeDialogOptions(Registry &reg, Options &mirrors, const Options &dialog,
+                        qint32 shutdownIndex)
+{
+    return writeThenMirror(
+        [&] {
+            return writeWithCreationOrThrow(reg, [&] {
+                for (QLatin1StringView name : DialogSaveOrder) {
+                    const OptionDef &def = option(name);
+                    writeValue(reg, def,
+                               name == "OpShutdownType"_L1 ? OptionValue(shutdownIndex)
+                                                           : mirrorValue(dialog, def));
+                }
+            });
+        },
+        [&] {
+            copyDialogOptions(dialog, mirrors);
+            mirrors.OpShutdownType = quint8(shutdownIndex & 0xFF);
+        });
 }
 
 bool writeLangPath(Registry &reg, Options &mirrors, const QString &path)
 {
-    const bool written =
-        writeWithCreation(reg, [&] { writeValue(reg, option("OpLangPath"_L1), path); });
-    mirrors.LangPath = path;
-    return written;
+    return writeThenMirror(
+        [&] {
+            return writeWithCreationOrThrow(
+                reg, [&] { writeValue(reg, option("OpLangPath"_L1), path); });
+        },
+        [&] { mirrors.LangPath = path; });
 }
 
 void writeLastDir(Registry &reg, Options &mirrors, const QString &folder)
@@ -291,18 +346,19 @@ void writeWindowGeometry(Registry &reg, Options &mirrors, const WindowGeometry &
     });
 }
 
-quint8 readShutdownTypeAfterSet(Registry &reg)
+std::optional<qint32> readShutdownTypeAfterSet(Registry &reg)
 {
-    qint32 value = 0;
+    if (!reg.openKey(true))
+        return std::nullopt;
+    std::optional<OptionValue> stored;
     try {
-        if (reg.openKey(true)) {
-            if (const auto stored = readStored(reg, option("OpShutdownType"_L1)))
-                value = std::get<qint32>(*stored);
-        }
+        stored = readStored(reg, option("OpShutdownType"_L1), true);
     } catch (const RegistryError &) {
+        reg.closeKey();
+        throw;
     }
     reg.closeKey();
-    return quint8(value & 0xFF);
+    return stored ? std::get<qint32>(*stored) : 0;
 }
 
 int readDefaultDev(Registry &reg, int lastIndex)

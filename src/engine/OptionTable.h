@@ -8,6 +8,7 @@
 #include <QLatin1StringView>
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <variant>
 
@@ -73,12 +74,15 @@ void setMirror(Options &mirrors, const OptionDef &def, const OptionValue &value)
 OptionValue mirrorValue(const Options &mirrors, const OptionDef &def);
 
 // The options dialog's reads, each time it opens. `dialog` receives the thirteen values
-// (stored or the dialog's defaults); when the key does not open, the same defaults are
-// also put into the mirrors. langPathState: stored and the file exists (1), stored but the
-// file is gone (0), not stored (-1).
+// (stored or the dialog's defaults) in their order; when the key does not open, the same
+// defaults are also put into the mirrors. A value stored with the wrong type ends the read
+// there with its error: `dialog` then holds only the values before it. langPathState:
+// stored and the file exists (1), stored but the file is gone (0), not stored (-1).
 struct DialogRead
 {
     bool keyOpened = false;
+    QString error; // the read error that ended the read, empty when it went through
+    std::optional<qint32> priority, shutdownType; // as stored (not narrowed), once read
     int langPathState = -1;
     QString langPath;
 };
@@ -89,13 +93,17 @@ void copyDialogOptions(const Options &from, Options &to);
 // start-up value-missing default of the thirteen except OpSaveWindow (ticked).
 OptionValue dialogDefault(const OptionDef &def);
 
-// Writers. Each sets its mirror whether or not the store could be written; those whose
-// failure the user is told of return false then.
-bool writeDialogOptions(Registry &reg, Options &mirrors, const Options &dialog); // Save && close
-bool writeLangPath(Registry &reg, Options &mirrors, const QString &path);        // language Set
-void writeLastDir(Registry &reg, Options &mirrors, const QString &folder);       // folder dialog
-void writeShutdown(Registry &reg, Options &mirrors, bool on);                    // shutdown box
-bool writeDefaultDev(Registry &reg, int index);                                  // track picker
+// Writers. Each sets its mirror whether or not the store could be written. The two whose
+// failure the user is told of return false when the key cannot be opened (nothing is
+// written) and throw the RegistryError of a value that cannot be written after it opened.
+// Save && close: OpShutdownType is stored as the list's item index (-1: no selection), its
+// mirror as that index's low byte.
+bool writeDialogOptions(Registry &reg, Options &mirrors, const Options &dialog,
+                        qint32 shutdownIndex);
+bool writeLangPath(Registry &reg, Options &mirrors, const QString &path);  // language Set
+void writeLastDir(Registry &reg, Options &mirrors, const QString &folder); // folder dialog
+void writeShutdown(Registry &reg, Options &mirrors, bool on);              // shutdown box
+bool writeDefaultDev(Registry &reg, int index);                            // track picker
 
 // The main window's close: the panel widths, the size, the maximised state and the preset
 // path, in this order (the caller tests OpSaveWindow). Silent on failure.
@@ -106,7 +114,9 @@ struct WindowGeometry
 };
 void writeWindowGeometry(Registry &reg, Options &mirrors, const WindowGeometry &g);
 
-// The language Set reads OpShutdownType again, opening the key with creation; 0 when missing.
-quint8 readShutdownTypeAfterSet(Registry &reg);
+// The language Set reads OpShutdownType again, opening the key with creation: nothing when
+// the key cannot be opened, 0 when the value is missing, and the RegistryError of a value
+// of the wrong type.
+std::optional<qint32> readShutdownTypeAfterSet(Registry &reg);
 // The track picker's default drive: 0 unless stored and within 0..lastIndex.
 int readDefaultDev(Registry &reg, int lastIndex);

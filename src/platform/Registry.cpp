@@ -1,8 +1,12 @@
 #include "Registry.h"
 
+#include "LocalPath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -102,8 +106,22 @@ QString Registry::defaultStoreFile()
 bool Registry::openKey(bool canCreate)
 {
     m_store.emplace(m_file);
-    m_open = !m_store->readFailed() && (canCreate || m_store->sectionExists(KeyPath));
+    m_open = !m_store->readFailed() && (canCreate ? mayWrite() : m_store->sectionExists(KeyPath));
     return m_open;
+}
+
+bool Registry::mayWrite() const
+{
+    // The store is replaced through a side file beside it, so its folder must take one; a
+    // folder still to be made needs its nearest existing parent to.
+    const QFileInfo file(m_file);
+    if (file.exists() && ::access(LocalPath::encode(file.absoluteFilePath()).constData(), W_OK) != 0)
+        return false;
+    QFileInfo folder(file.absolutePath());
+    while (!folder.exists() && !folder.isRoot())
+        folder.setFile(folder.absolutePath());
+    return folder.isDir() &&
+           ::access(LocalPath::encode(folder.absoluteFilePath()).constData(), W_OK | X_OK) == 0;
 }
 
 void Registry::closeKey()

@@ -39,7 +39,9 @@ public:
 
     // Reads the store afresh. False when the key does not exist and !canCreate, or when
     // the store exists but cannot be read (then it counts as a missing key and is never
-    // overwritten). canCreate makes the key in memory; the first write stores it.
+    // overwritten). canCreate asks for the right to write: false when the store could not
+    // be written (read-only, or a folder that cannot be made); otherwise it makes the key
+    // in memory, and the first write stores it.
     bool openKey(bool canCreate);
     bool keyExists() const { return m_open; }
     void closeKey();
@@ -66,6 +68,7 @@ private:
         qint32 dword = 0;
         QString text;
     };
+    bool mayWrite() const;
     std::optional<Value> value(const QString &name) const;
     Value typedValue(const QString &name, Type type) const;
     void write(const QString &name, const QString &encoded);

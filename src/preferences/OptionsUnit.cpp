@@ -90,21 +90,6 @@ const BoxOption BoxOptions[] = {
     {&TOptionsFrm::ACB5, &Options::OpAudioPAC},
 };
 
-// An integer as stored, wider than the one-byte mirror, for the two values whose stored
-// range decides what the dialog shows.
-std::optional<qint32> storedInteger(const QString &name)
-{
-    Registry reg;
-    std::optional<qint32> value;
-    try {
-        if (reg.openKey(false) && reg.valueExists(name))
-            value = reg.readInteger(name);
-    } catch (const RegistryError &) {
-    }
-    reg.closeKey();
-    return value;
-}
-
 // Restores the cursor however the handler ends.
 struct WaitCursor
 {
@@ -298,19 +283,25 @@ void TOptionsFrm::showEvent(QShowEvent *event)
 
 void TOptionsFrm::FormShow()
 {
+    QString error;
     try {
         fillLanguageList();
-        readOptionsIntoControls();
+        error = readOptionsIntoControls();
     } catch (const std::exception &e) {
-        showErrorBox(QString::fromStdString(e.what()));
+        error = QString::fromStdString(e.what());
     }
     UpdatePriorityLabel();
     LanguageBoxSelect();
-    updateCreateBtn();
-    updateEmptyLogBtn();
+    // After a failed read the Send To caption and the log button keep what they showed.
+    if (error.isEmpty()) {
+        updateCreateBtn();
+        updateEmptyLogBtn();
+    }
     // Offered only while the main window's update check listens.
     CheckNowBtn->setEnabled(
         isSignalConnected(QMetaMethod::fromSignal(&TOptionsFrm::manualUpdateCheckRequested)));
+    if (!error.isEmpty())
+        showErrorBox(error);
 }
 
 void TOptionsFrm::fillLanguageList()
@@ -326,9 +317,13 @@ void TOptionsFrm::fillLanguageList()
         LanguageBox->addItem(LanguageChoice::readDetails(path).name);
 }
 
-void TOptionsFrm::readOptionsIntoControls()
+QString TOptionsFrm::readOptionsIntoControls()
 {
+    // Starts from what the controls show, so a read that a value of the wrong type ends
+    // changes only the controls of the values before it.
     Options shown;
+    for (const BoxOption &b : BoxOptions)
+        shown.*b.option = (this->*b.box)->isChecked();
     const DialogRead read = [&] {
         Registry FRegistry;
         return readDialogOptions(FRegistry, shown, MainFrm->options);
@@ -340,20 +335,18 @@ void TOptionsFrm::readOptionsIntoControls()
     // The slider takes the nearer end of its range for a stored position outside it, and
     // the list no selection for a stored choice outside its three: both need the stored
     // number, not its low byte.
-    qint32 priority = shown.OpPriority;
-    qint32 shutdownType = shown.OpShutdownType;
-    if (read.keyOpened) {
-        priority = storedInteger(u"OpPriority"_s).value_or(priority);
-        shutdownType = storedInteger(u"OpShutdownType"_s).value_or(shutdownType);
+    if (read.priority) {
+        TB1->blockSignals(true);
+        TB1->setPosition(*read.priority);
+        TB1->blockSignals(false);
     }
-    TB1->blockSignals(true);
-    TB1->setPosition(priority);
-    TB1->blockSignals(false);
     if (SDCombo->count() == 0)
         fillShutdownList();
-    SDCombo->setCurrentIndex(shutdownType >= 0 && shutdownType < SDCombo->count() ? shutdownType
-                                                                                  : -1);
-    selectStoredLanguage(read.keyOpened, read.langPathState, read.langPath);
+    if (const std::optional<qint32> type = read.shutdownType)
+        SDCombo->setCurrentIndex(*type >= 0 && *type < SDCombo->count() ? *type : -1);
+    if (read.error.isEmpty())
+        selectStoredLanguage(read.keyOpened, read.langPathState, read.langPath);
+    return read.error;
 }
 
 void TOptionsFrm::selectStoredLanguage(bool keyOpened, int langPathState, const QString &langPath)
@@ -381,14 +374,16 @@ void TOptionsFrm::SaveBtnclick()
     for (const BoxOption &b : BoxOptions)
         chosen.*b.option = (this->*b.box)->isChecked();
     chosen.OpPriority = quint8(TB1->Position());
-    chosen.OpShutdownType = quint8(SDCombo->currentIndex()); // no selection: 255
-    bool written = false;
-    {
+    bool opened = false;
+    try {
         Registry FRegistry;
         // The mirrors take the choices whether or not the store could be written.
-        written = writeDialogOptions(FRegistry, MainFrm->options, chosen);
+        opened = writeDialogOptions(FRegistry, MainFrm->options, chosen, SDCombo->currentIndex());
+    } catch (const RegistryError &e) {
+        showErrorBox(e.message()); // the dialog stays open
+        return;
     }
-    if (!written)
+    if (!opened)
         showPlainBox(CustomMsg(87));
     accept();
 }
@@ -515,13 +510,14 @@ void TOptionsFrm::SetBtnclick()
             LanguageFile::applyBuiltInText(MainFrm->AppDir, apply);
         else
             apply(path);
-        bool written = false;
+        bool opened = false;
         {
             Registry reg;
-            // LangPath takes the choice however the store went.
-            written = writeLangPath(reg, MainFrm->options, path);
+            // LangPath takes the choice however the store went; a value that cannot be
+            // written ends Set with its error.
+            opened = writeLangPath(reg, MainFrm->options, path);
         }
-        if (!written)
+        if (!opened)
             showPlainBox(CustomMsg(87));
 
         // The texts that code sets, back in the new language.
@@ -530,8 +526,9 @@ void TOptionsFrm::SetBtnclick()
         UpdatePriorityLabel();
         fillShutdownList();
         Registry reg;
-        const int stored = readShutdownTypeAfterSet(reg);
-        SDCombo->setCurrentIndex(stored < SDCombo->count() ? stored : -1);
+        const std::optional<qint32> stored = readShutdownTypeAfterSet(reg);
+        SDCombo->setCurrentIndex(stored && *stored >= 0 && *stored < SDCombo->count() ? *stored
+                                                                                      : -1);
     } catch (const std::exception &e) {
         showErrorBox(QString::fromStdString(e.what()));
     }

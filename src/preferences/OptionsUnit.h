@@ -99,7 +99,7 @@ private:
     void buildComponents();
     void fillLanguageList();
     void selectStoredLanguage(bool keyOpened, int langPathState, const QString &langPath);
-    void readOptionsIntoControls();
+    QString readOptionsIntoControls(); // the read error, empty when none
     void updateCreateBtn();
     void updateEmptyLogBtn();
     void fillShutdownList();

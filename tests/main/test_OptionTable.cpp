@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,8 @@ TEST_F(OptionTableTest, StoredOddities)
         {"OpLangPath", u"/nowhere/Gone.lng"_s, "OpLangPath", u""_s},
         // Booleans: any non-zero number is true.
         {"OpAudioWAV", 0, "OpAudioWAV", false},
+        {"OpAudioWAV", 2, "OpAudioWAV", true},
+        {"OpAudioWAV", -1, "OpAudioWAV", true},
     };
     for (const Case &c : cases) {
         QFile::remove(store());
@@ -245,7 +248,7 @@ TEST_F(OptionTableTest, DialogSaveWritesThirteenValuesAndTheMirrors)
     dialog.LastDir = u"/not/a/dialog/value"_s;
     Options mirrors;
     Registry reg(store());
-    EXPECT_TRUE(writeDialogOptions(reg, mirrors, dialog));
+    EXPECT_TRUE(writeDialogOptions(reg, mirrors, dialog, 2));
     EXPECT_FALSE(mirrors.OpCheckSubDirs);
     EXPECT_TRUE(mirrors.OpTray);
     EXPECT_EQ(mirrors.OpPriority, 7);
@@ -265,6 +268,13 @@ TEST_F(OptionTableTest, DialogSaveWritesThirteenValuesAndTheMirrors)
     EXPECT_FALSE(next.OpSaveWindow);
     EXPECT_FALSE(next.OpAudioSHN);
     EXPECT_EQ(next.OpShutdownType, 2);
+
+    // No shutdown choice selected: stored as -1, its one-byte mirror 255.
+    EXPECT_TRUE(writeDialogOptions(reg, mirrors, dialog, -1));
+    EXPECT_EQ(mirrors.OpShutdownType, 255);
+    Registry again(store());
+    ASSERT_TRUE(again.openKey(false));
+    EXPECT_EQ(again.readInteger(u"OpShutdownType"_s), -1);
 }
 
 TEST_F(OptionTableTest, FailedWritesStillSetTheMirrors)
@@ -277,8 +287,9 @@ TEST_F(OptionTableTest, FailedWritesStillSetTheMirrors)
     Options mirrors;
     Options dialog;
     dialog.OpOnlySmallest = true;
-    EXPECT_FALSE(writeDialogOptions(reg, mirrors, dialog));
+    EXPECT_FALSE(writeDialogOptions(reg, mirrors, dialog, 1));
     EXPECT_TRUE(mirrors.OpOnlySmallest);
+    EXPECT_EQ(mirrors.OpShutdownType, 1);
     EXPECT_FALSE(writeLangPath(reg, mirrors, u"/x/German.lng"_s));
     EXPECT_EQ(mirrors.LangPath, u"/x/German.lng"_s);
     writeLastDir(reg, mirrors, u"/music"_s);
@@ -289,6 +300,27 @@ TEST_F(OptionTableTest, FailedWritesStillSetTheMirrors)
     writeWindowGeometry(reg, mirrors, {150, 120, 900, 640, true});
     EXPECT_EQ(mirrors.OpWinWidth, 900);
     EXPECT_TRUE(mirrors.OpWindowMax);
+    EXPECT_EQ(readShutdownTypeAfterSet(reg), std::nullopt) << "the key does not open";
+}
+
+TEST_F(OptionTableTest, AValueThatCannotBeWrittenAfterTheKeyOpenedThrowsAndStillSetsTheMirrors)
+{
+    // A store whose name (the longest a file may have) leaves no room for its side file's:
+    // the key opens, but no value can be stored.
+    const QString store = dir.filePath(QString(251, u'r') + u".ini"_s);
+    QFile made(store);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    Registry reg(store);
+    Options mirrors;
+    Options dialog;
+    dialog.OpTray = true;
+    EXPECT_THROW(writeDialogOptions(reg, mirrors, dialog, 2), RegistryError);
+    EXPECT_TRUE(mirrors.OpTray);
+    EXPECT_EQ(mirrors.OpShutdownType, 2);
+    EXPECT_THROW(writeLangPath(reg, mirrors, u"/x/German.lng"_s), RegistryError);
+    EXPECT_EQ(mirrors.LangPath, u"/x/German.lng"_s);
+    EXPECT_EQ(QFileInfo(store).size(), 0);
 }
 
 TEST_F(OptionTableTest, SingleValueWritersAndTheirReaders)
@@ -349,4 +381,29 @@ TEST_F(OptionTableTest, DialogShowReadsStoredValuesOrResetsTheMirrors)
     EXPECT_TRUE(dialog.OpSaveWindow) << "the dialog ticks it when missing";
     EXPECT_TRUE(mirrors.OpTray) << "with a key the mirrors are not touched";
     EXPECT_EQ(read.langPathState, 0);
+    EXPECT_TRUE(read.error.isEmpty());
+
+    // A value of the wrong type ends the read with its error: the values before it are
+    // read, the ones after it and the language are not.
+    {
+        Registry w(store());
+        ASSERT_TRUE(w.openKey(true));
+        w.writeBool(u"OpOnlySmallest"_s, true);
+        w.writeString(u"OpTray"_s, u"yes"_s);
+        w.writeInteger(u"OpPriority"_s, 6);
+    }
+    Options partial;
+    partial.OpPriority = 2;
+    read = readDialogOptions(reg, partial, mirrors);
+    EXPECT_TRUE(read.error.contains(u"OpTray"_s)) << read.error.toStdString();
+    EXPECT_TRUE(partial.OpOnlySmallest);
+    EXPECT_EQ(partial.OpPriority, 2);
+    EXPECT_EQ(read.priority, std::nullopt);
+    EXPECT_EQ(read.langPathState, -1);
+    {
+        Registry w(store());
+        ASSERT_TRUE(w.openKey(true));
+        w.writeString(u"OpShutdownType"_s, u"2"_s);
+    }
+    EXPECT_THROW(readShutdownTypeAfterSet(reg), RegistryError);
 }

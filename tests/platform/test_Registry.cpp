@@ -1,5 +1,5 @@
-#include "TestHelpers.h"
 #include "Registry.h"
+#include "TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,8 +121,8 @@ TEST(Registry, DamagedStoreReadsAsFarAsItCan)
     Registry reg(store);
     ASSERT_TRUE(reg.openKey(false));
     EXPECT_TRUE(reg.readBool(u"OpTray"_s));
-    for (const QString &name : {u"OpWinWidth"_s, u"OpWinHeight"_s, u"OpPriority"_s,
-                                u"OpLastDir"_s}) {
+    for (const QString &name :
+         {u"OpWinWidth"_s, u"OpWinHeight"_s, u"OpPriority"_s, u"OpLastDir"_s}) {
         EXPECT_FALSE(reg.valueExists(name)) << name.toStdString();
         EXPECT_THROW(reg.readInteger(name), RegistryError) << name.toStdString();
     }
@@ -147,20 +147,27 @@ TEST(Registry, DamagedStoreReadsAsFarAsItCan)
 TEST(Registry, WriteThatCannotBeStoredReportsTheFile)
 {
     QTemporaryDir dir;
+    // Without the right to write, the key does not open for writing.
     const QString blocker = dir.filePath(u"plain-file"_s);
     writeAll(blocker, "not a folder");
-    for (const QString &store : {blocker + u"/registry.ini"_s,
-                                 blocker + u"/deeper/registry.ini"_s,
+    for (const QString &store : {blocker + u"/registry.ini"_s, blocker + u"/deeper/registry.ini"_s,
                                  u"/proc/version/registry.ini"_s}) {
         Registry reg(store);
-        ASSERT_TRUE(reg.openKey(true)) << store.toStdString();
-        try {
-            reg.writeBool(u"OpShutdown"_s, true);
-            FAIL() << "no error for " << store.toStdString();
-        } catch (const RegistryError &e) {
-            EXPECT_TRUE(e.message().contains(store)) << e.what();
-            EXPECT_TRUE(e.message().contains(u"OpShutdown"_s)) << e.what();
-        }
+        EXPECT_FALSE(reg.openKey(true)) << store.toStdString();
+        EXPECT_THROW(reg.writeBool(u"OpShutdown"_s, true), RegistryError);
+    }
+    // A write that fails after the key opened names the value and the file: here the
+    // store's name, the longest a file may have, leaves no room for its side file's.
+    const QString store = dir.filePath(QString(251, u'r') + u".ini"_s);
+    writeAll(store, "");
+    Registry reg(store);
+    ASSERT_TRUE(reg.openKey(true));
+    try {
+        reg.writeBool(u"OpShutdown"_s, true);
+        FAIL() << "no error";
+    } catch (const RegistryError &e) {
+        EXPECT_TRUE(e.message().contains(store)) << e.what();
+        EXPECT_TRUE(e.message().contains(u"OpShutdown"_s)) << e.what();
     }
 }
 

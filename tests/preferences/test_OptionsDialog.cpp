@@ -382,6 +382,7 @@ TEST_F(OptionsDialogTest, StoredValuesOutsideTheirRange)
         showDialog();
         EXPECT_EQ(frm->SDCombo->currentIndex(), -1) << stored;
         frm->SaveBtn->click();
+        EXPECT_EQ(storedInt("OpShutdownType"), -1) << stored;
         EXPECT_EQ(mirrors().OpShutdownType, 255) << stored;
         showDialog();
         EXPECT_EQ(frm->SDCombo->currentIndex(), -1) << stored;
@@ -428,21 +429,74 @@ TEST_F(OptionsDialogTest, LabelsToggleTheirBoxesAsAClickOnTheBox)
     EXPECT_EQ(boxStates(), before);
 }
 
-TEST_F(OptionsDialogTest, SaveWithoutAWritableStoreKeepsTheChoicesUntilTheEnd)
+TEST_F(OptionsDialogTest, SaveThatCannotStoreKeepsTheChoicesUntilTheEnd)
 {
     writeText(dir.filePath(u"plain"_s), u"x"_s);
-    qputenv("KESTRELMARCH_REGISTRY", dir.filePath(u"plain/registry.ini"_s).toUtf8());
+    struct Case
+    {
+        const char *what;
+        QString store;
+        QMessageBox::Icon icon;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        // The key cannot be opened for writing: message 87, and the dialog closes.
+        {"no right to write", dir.filePath(u"plain/registry.ini"_s), QMessageBox::NoIcon, false},
+        // The key opens, a value cannot be written (the store's name leaves no room for its
+        // side file's): the store's error, and the dialog stays open.
+        {"a value cannot be written", dir.filePath(QString(251, u'r') + u".ini"_s),
+         QMessageBox::Critical, true},
+    };
+    writeText(cases[1].store, {});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        qputenv("KESTRELMARCH_REGISTRY", c.store.toUtf8());
+        makeWindows();
+        BoxWatcher watcher;
+        showDialog();
+        frm->CB4->click();
+        frm->TB1->setPosition(7);
+        frm->SaveBtn->click();
+        ASSERT_EQ(watcher.boxes.size(), 1);
+        EXPECT_EQ(watcher.boxes[0].icon, c.icon);
+        EXPECT_EQ(watcher.boxes[0].title, u"Kestrelmarch"_s);
+        if (c.staysOpen)
+            EXPECT_TRUE(watcher.boxes[0].text.contains(u"OpCheckSubDirs"_s));
+        else
+            EXPECT_EQ(watcher.boxes[0].text, msg(87));
+        EXPECT_EQ(frm->isVisible(), c.staysOpen);
+        EXPECT_TRUE(mirrors().OpTray);
+        EXPECT_EQ(mirrors().OpPriority, 7);
+        w.reset();
+    }
+}
+
+TEST_F(OptionsDialogTest, AStoredValueOfTheWrongTypeEndsTheReadWithItsError)
+{
     makeWindows();
+    showDialog();
+    ASSERT_TRUE(frm->ACB1->isChecked());
+    ASSERT_EQ(frm->CreateBtn->text(), msg(89));
+    ASSERT_FALSE(frm->EmptyLogBtn->isEnabled());
+    frm->close();
+    // Since then: the Send To entry and a main log exist, and the store holds a text where
+    // OpTray's number belongs, between two stored values.
+    ASSERT_TRUE(SendTo().create(QCoreApplication::applicationFilePath(), u"Kestrelmarch"_s));
+    writeText(appDir + u"results.log"_s, u"log"_s);
+    storeInts({{"OpCheckSubDirs", 0}, {"OpAudioWAV", 0}});
+    storeString(u"OpTray"_s, u"yes"_s);
+
     BoxWatcher watcher;
     showDialog();
-    frm->CB4->click();
-    frm->TB1->setPosition(7);
-    frm->SaveBtn->click();
-    EXPECT_EQ(watcher.texts(), QStringList{msg(87)});
-    EXPECT_EQ(watcher.boxes.value(0).title, u"Kestrelmarch"_s);
-    EXPECT_FALSE(frm->isVisible());
-    EXPECT_TRUE(mirrors().OpTray);
-    EXPECT_EQ(mirrors().OpPriority, 7);
+    ASSERT_EQ(watcher.boxes.size(), 1);
+    EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(watcher.boxes[0].text.contains(u"OpTray"_s)) << watcher.boxes[0].text.toStdString();
+    EXPECT_FALSE(frm->CB1->isChecked()) << "read before the error";
+    EXPECT_TRUE(frm->ACB1->isChecked()) << "not read after it";
+    EXPECT_EQ(frm->CorrectLabel->text(), msg(106)) << "the language details are still shown";
+    // The Send To caption and the log button are not looked at again.
+    EXPECT_EQ(frm->CreateBtn->text(), msg(89));
+    EXPECT_FALSE(frm->EmptyLogBtn->isEnabled());
 }
 
 TEST_F(OptionsDialogTest, LanguageListFromEveryFileInTheFolderInPathOrder)
@@ -519,9 +573,11 @@ TEST_F(OptionsDialogTest, LanguageListFromEveryFileInTheFolderInPathOrder)
 TEST_F(OptionsDialogTest, TheTranslatorsMailLinkOpensOnlyAPlainAddress)
 {
     const QString lang = appDir + u"Language/"_s;
-    writeText(lang + u"a.lng"_s, languageText(u"Name=Plain\r\nTranslatorEmail=bea@example.org\r\n"_s));
-    writeText(lang + u"b.lng"_s,
-              languageText(u"Name=Fields\r\nTranslatorEmail=a@b.c?attach=/home/u/.ssh/id_rsa\r\n"_s));
+    writeText(lang + u"a.lng"_s,
+              languageText(u"Name=Plain\r\nTranslatorEmail=bea@example.org\r\n"_s));
+    writeText(
+        lang + u"b.lng"_s,
+        languageText(u"Name=Fields\r\nTranslatorEmail=a@b.c?attach=/home/u/.ssh/id_rsa\r\n"_s));
     makeWindows();
     showDialog();
     QList<QUrl> opened;
@@ -692,6 +748,30 @@ TEST_F(OptionsDialogTest, SetWhenTheBuiltInTextOrTheStoreCannotBeWritten)
     EXPECT_EQ(watcher.boxes[1].text, msg(87));
     EXPECT_EQ(frm->SetBtn->text(), u"Set"_s);
     EXPECT_TRUE(mirrors().LangPath.isEmpty());
+    EXPECT_EQ(frm->SDCombo->currentIndex(), -1) << "the key did not open";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(OptionsDialogTest, SetWhoseValueCannotBeWrittenEndsThere)
+{
+    const QString de = appDir + u"Language/de.lng"_s;
+    writeText(de, languageText(u"Name=Deutsch\r\n"_s, u"[OptionsFrm]\r\nSetBtn=Setzen\r\n"_s,
+                               {{127, u"Herunterfahren"_s}}));
+    // The key opens, but the store's name leaves no room for its side file's.
+    const QString store = dir.filePath(QString(251, u'r') + u".ini"_s);
+    writeText(store, {});
+    qputenv("KESTRELMARCH_REGISTRY", store.toUtf8());
+    makeWindows();
+    BoxWatcher watcher;
+    showDialog();
+    frm->LanguageBox->setCurrentIndex(1);
+    frm->SetBtn->click();
+    ASSERT_EQ(watcher.boxes.size(), 1);
+    EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(watcher.boxes[0].text.contains(u"OpLangPath"_s));
+    EXPECT_EQ(frm->SetBtn->text(), u"Setzen"_s) << "the language is applied";
+    EXPECT_EQ(mirrors().LangPath, de);
+    EXPECT_EQ(frm->SDCombo->itemText(0), u"Shutdown"_s) << "the rest of Set is skipped";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
