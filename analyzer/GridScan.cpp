@@ -32,6 +32,7 @@ GridScan::GridScan(std::int64_t totalFrames, double noiseStd) : m_noiseStd(noise
 
 void GridScan::offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels)
 {
+    m_reversed.clear(); // made again from the new data when a scan needs it
     for (std::size_t s = 0; s < m_starts.size(); ++s) {
         const std::int64_t a = std::max(start, m_starts[s]);
         const std::int64_t b = std::min(start + count, m_starts[s] + std::int64_t(segmentLength));
@@ -195,14 +196,15 @@ double GridScan::hybridShare(ZeroCounter &counter, std::size_t offset, Stretches
         if (m_filled[s] != segmentLength)
             continue;
         ++used;
-        // The coarse search revisits each phase of its few stretches many times: keep those.
+        // Offsets of one phase share their band samples: keep them for the scan.
         std::vector<float> &bandSamples = m_bandCache[s][phase];
-        if (bandSamples.empty()) {
+        if (!(m_bandsValid[s] & (1u << phase))) {
             if (m_reversed[s].empty())
                 m_reversed[s].assign(m_data[s].rbegin(), m_data[s].rend());
             const std::size_t steps = (segmentLength - HybridFilterbank::taps - phase) / 32;
             m_hybrid.polyphase(m_reversed[s], HybridFilterbank::taps - 1 + phase, steps, bandSamples, firstBand,
                                lastBand);
+            m_bandsValid[s] |= 1u << phase;
         }
         const std::size_t steps = bandSamples.size() / HybridFilterbank::bands;
         for (int g = 0; g < granulesEach; ++g) {
@@ -252,20 +254,20 @@ GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double rel
     const auto kHi = std::min(n - neighbourhood, std::size_t(hiFraction * 2.0 * double(n)));
     if (kHi <= kLo + 16)
         return {};
-    m_bandCache.assign(m_data.size(), std::vector<std::vector<float>>(32));
-    m_reversed.assign(m_data.size(), {});
-    // Every offset (32 polyphase phases by 18 granule steps) on a few stretches.
+    // The buffers stay allocated from one scan to the next; what they hold is not reused.
+    m_bandCache.resize(m_data.size(), std::vector<std::vector<float>>(32));
+    m_bandsValid.assign(m_data.size(), 0);
+    m_reversed.resize(m_data.size());
+    // Every offset (32 polyphase phases by 18 granule steps) on a few stretches, phase by phase.
     ZeroCounter counter(n, kLo, kHi, m_noiseStd, relative);
     const std::size_t firstBand = kLo / HybridFilterbank::lines, lastBand = kHi / HybridFilterbank::lines + 1;
     std::vector<std::pair<double, std::size_t>> coarse(n);
-    for (std::size_t o = 0; o < n; ++o)
-        coarse[o] = {hybridShare(counter, o, searchStretches, 3, firstBand, lastBand, nullptr), o};
-    const GridResult result = confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
+    for (std::size_t phase = 0; phase < 32; ++phase)
+        for (std::size_t o = phase; o < n; o += 32)
+            coarse[o] = {hybridShare(counter, o, searchStretches, 3, firstBand, lastBand, nullptr), o};
+    return confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
         return hybridShare(counter, o, confirmStretches, 8, firstBand, lastBand, cand);
     });
-    m_bandCache.clear();
-    m_reversed.clear();
-    return result;
 }
 
 GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, double loFraction, double hiFraction)

@@ -77,6 +77,7 @@ private:
     std::vector<std::size_t> m_filled;
     HybridFilterbank m_hybrid;
     std::vector<std::vector<std::vector<float>>> m_bandCache; // [stretch][phase] band samples
+    std::vector<std::uint32_t> m_bandsValid;                  // per stretch, the phases held
     std::vector<std::vector<float>> m_reversed;               // each stretch, newest sample first
 };
 

@@ -92,24 +92,28 @@ void HybridFilterbank::polyphase(const std::vector<float> &reversed, std::size_t
 {
     const auto [from, to] = bandsNeeded(firstBand, lastBand);
     out.assign(steps * bands, 0.0f);
-    float y[64];
+    // Four taps or bands per lane group; every sum still runs in the order of one value at a time.
+    using simd::f4;
+    const std::size_t groupFrom = from / 4, groupTo = to / 4 + 1;
     for (std::size_t t = 0; t < steps; ++t) {
         // The newest sample first: reversed order makes the 512 taps one contiguous run.
         const float *x = reversed.data() + (reversed.size() - 1 - first - 32 * t);
-        for (std::size_t i = 0; i < 64; ++i)
-            y[i] = 0;
-        for (std::size_t j = 0; j < 8; ++j) {
-            const float *w = m_window.data() + 64 * j, *xj = x + 64 * j;
-            for (std::size_t i = 0; i < 64; ++i)
-                y[i] += w[i] * xj[i];
+        f4 y[16];
+        for (std::size_t v = 0; v < 16; ++v) {
+            f4 acc = {};
+            for (std::size_t j = 0; j < 8; ++j)
+                acc += simd::load(m_window.data() + 64 * j + 4 * v) * simd::load(x + 64 * j + 4 * v);
+            y[v] = acc;
         }
-        float *o = out.data() + t * bands;
+        f4 o[bands / 4] = {};
         for (std::size_t i = 0; i < 64; ++i) {
             const float *m = m_modulation.data() + i * bands;
-            const float yi = y[i];
-            for (std::size_t k = from; k <= to; ++k)
-                o[k] += m[k] * yi;
+            const float yi = y[i / 4][i % 4];
+            for (std::size_t g = groupFrom; g < groupTo; ++g)
+                o[g] += simd::load(m + 4 * g) * yi;
         }
+        for (std::size_t g = groupFrom; g < groupTo; ++g)
+            simd::store(out.data() + t * bands + 4 * g, o[g]);
     }
 }
 
@@ -126,23 +130,30 @@ void HybridFilterbank::granuleLines(const std::vector<float> &bandSamples, std::
     for (std::size_t g = from; g <= to; g += group) {
         const std::size_t sb0 = std::min(g, bands - group);
         const f4 oddSign = (sb0 & 1) ? -invert : invert;
-        f4 acc[lines][2] = {};
+        f4 v[36][2];
         for (std::size_t n = 0; n < 36; ++n) {
             const float *x = bandSamples.data() + (t + n) * bands + sb0;
-            f4 v0 = simd::load(x), v1 = simd::load(x + 4);
+            v[n][0] = simd::load(x);
+            v[n][1] = simd::load(x + 4);
             if (n & 1) {
-                v0 *= oddSign;
-                v1 *= oddSign;
-            }
-            const float *m = m_mdct.data() + n * lines;
-            for (std::size_t k = 0; k < lines; ++k) {
-                acc[k][0] += m[k] * v0;
-                acc[k][1] += m[k] * v1;
+                v[n][0] *= oddSign;
+                v[n][1] *= oddSign;
             }
         }
-        for (std::size_t k = 0; k < lines; ++k)
-            for (std::size_t l = 0; l < group; ++l)
-                out[(sb0 + l) * lines + k] = acc[k][l / 4][l % 4];
+        // Six lines at a time, so that their sums stay in registers.
+        for (std::size_t k0 = 0; k0 < lines; k0 += 6) {
+            f4 acc[6][2] = {};
+            for (std::size_t n = 0; n < 36; ++n) {
+                const float *m = m_mdct.data() + n * lines + k0;
+                for (std::size_t k = 0; k < 6; ++k) {
+                    acc[k][0] += m[k] * v[n][0];
+                    acc[k][1] += m[k] * v[n][1];
+                }
+            }
+            for (std::size_t k = 0; k < 6; ++k)
+                for (std::size_t l = 0; l < group; ++l)
+                    out[(sb0 + l) * lines + k0 + k] = acc[k][l / 4][l % 4];
+        }
     }
     for (std::size_t sb = from; sb < to; ++sb)
         for (std::size_t i = 0; i < 8; ++i) {

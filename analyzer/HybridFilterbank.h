@@ -20,7 +20,8 @@ public:
     // order; step t takes the 512 samples that end `first + 32t` samples into the original
     // order, i.e. reversed[end - 1 - first - 32t ...] onwards (so first >= 511). `out` gets
     // steps * 32 values, band-minor; only the bands that granuleLines needs for the lines of
-    // bands firstBand..lastBand are computed, the others are zero.
+    // bands firstBand..lastBand are computed (with the rest of their groups of four), the
+    // others are zero.
     void polyphase(const std::vector<float> &reversed, std::size_t first, std::size_t steps,
                    std::vector<float> &out, std::size_t firstBand = 0, std::size_t lastBand = bands - 1) const;
 

@@ -39,6 +39,34 @@ inline f4 fromBits(i4 v)
     return std::bit_cast<f4>(v);
 }
 
+// The lanes in the opposite order.
+inline f4 reversed(f4 v)
+{
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+}
+
+// Lanes 0 and 2 of a, then of b; lanes 1 and 3 of a, then of b.
+inline f4 evens(f4 a, f4 b)
+{
+    return __builtin_shufflevector(a, b, 0, 2, 4, 6);
+}
+
+inline f4 odds(f4 a, f4 b)
+{
+    return __builtin_shufflevector(a, b, 1, 3, 5, 7);
+}
+
+// a0 b0 a1 b1, and a2 b2 a3 b3.
+inline f4 interleaveLow(f4 a, f4 b)
+{
+    return __builtin_shufflevector(a, b, 0, 4, 1, 5);
+}
+
+inline f4 interleaveHigh(f4 a, f4 b)
+{
+    return __builtin_shufflevector(a, b, 2, 6, 3, 7);
+}
+
 // a where the mask (from a comparison: all bits set or none) is set, else b.
 inline f4 select(i4 mask, f4 a, f4 b)
 {

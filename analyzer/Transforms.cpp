@@ -1,5 +1,7 @@
 #include "Transforms.h"
 
+#include "Simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -129,26 +131,66 @@ Mdct::~Mdct()
 
 void Mdct::compute(const float *frame, float *out)
 {
+    using simd::f4;
+    using simd::load;
+    using simd::reversed;
     const std::size_t n = m_n, h = n / 2;
     const float *w = m_window.data();
+    float *fold = m_fold.data();
+    auto *buf = reinterpret_cast<float *>(m_buf);
+    // Four lanes at a time where the halves divide by four, one at a time for the rest; both
+    // do the same operations on each value.
+    const std::size_t h4 = h % 4 == 0 ? h : 0;
     // Quarters a b c d of the windowed frame fold to (-c_r - d, a - b_r).
-    for (std::size_t i = 0; i < h; ++i) {
-        const std::size_t c = n + h - 1 - i, d = n + h + i;
-        m_fold[i] = -frame[c] * w[c] - frame[d] * w[d];
-        const std::size_t b = n - 1 - i;
-        m_fold[h + i] = frame[i] * w[i] - frame[b] * w[b];
+    for (std::size_t i = 0; i < h4; i += 4) {
+        const std::size_t c = n + h - 4 - i, d = n + h + i, b = n - 4 - i;
+        simd::store(fold + i, -reversed(load(frame + c)) * reversed(load(w + c)) - load(frame + d) * load(w + d));
+        simd::store(fold + h + i, load(frame + i) * load(w + i) - reversed(load(frame + b)) * reversed(load(w + b)));
     }
-    for (std::size_t i = 0; i < h; ++i) {
-        const float re = m_fold[2 * i], im = m_fold[n - 1 - 2 * i];
+    for (std::size_t i = h4; i < h; ++i) {
+        const std::size_t c = n + h - 1 - i, d = n + h + i;
+        fold[i] = -frame[c] * w[c] - frame[d] * w[d];
+        const std::size_t b = n - 1 - i;
+        fold[h + i] = frame[i] * w[i] - frame[b] * w[b];
+    }
+    for (std::size_t i = 0; i < h4; i += 4) {
+        const f4 re = simd::evens(load(fold + 2 * i), load(fold + 2 * i + 4));
+        const f4 high = load(fold + n - 4 - 2 * i), low = load(fold + n - 8 - 2 * i);
+        const f4 im = __builtin_shufflevector(high, low, 3, 1, 7, 5); // fold[n-1-2i], fold[n-3-2i], ...
+        const f4 pc = load(m_preCos.data() + i), ps = load(m_preSin.data() + i);
+        const f4 r = re * pc - im * ps, m = re * ps + im * pc;
+        simd::store(buf + 2 * i, simd::interleaveLow(r, m));
+        simd::store(buf + 2 * i + 4, simd::interleaveHigh(r, m));
+    }
+    for (std::size_t i = h4; i < h; ++i) {
+        const float re = fold[2 * i], im = fold[n - 1 - 2 * i];
         m_buf[i][0] = re * m_preCos[i] - im * m_preSin[i];
         m_buf[i][1] = re * m_preSin[i] + im * m_preCos[i];
     }
     fftwf_execute(m_plan);
-    for (std::size_t k = 0; k < h; ++k) {
-        const float re = m_buf[k][0] * m_postCos[k] - m_buf[k][1] * m_postSin[k];
-        const float im = m_buf[k][0] * m_postSin[k] + m_buf[k][1] * m_postCos[k];
-        out[2 * k] = re;
-        out[n - 1 - 2 * k] = -im;
+    // The real parts go to the even lines, the negated imaginary parts to the odd ones from the
+    // top: kept apart first (in the fold's room), then interleaved.
+    float *re = fold, *im = fold + h;
+    for (std::size_t k = 0; k < h4; k += 4) {
+        const f4 u = load(buf + 2 * k), v = load(buf + 2 * k + 4);
+        const f4 br = simd::evens(u, v), bi = simd::odds(u, v);
+        const f4 qc = load(m_postCos.data() + k), qs = load(m_postSin.data() + k);
+        simd::store(re + k, br * qc - bi * qs);
+        simd::store(im + k, br * qs + bi * qc);
+    }
+    for (std::size_t k = h4; k < h; ++k) {
+        re[k] = m_buf[k][0] * m_postCos[k] - m_buf[k][1] * m_postSin[k];
+        im[k] = m_buf[k][0] * m_postSin[k] + m_buf[k][1] * m_postCos[k];
+    }
+    // out[2k] = re[k], out[n-1-2k] = -im[k]: the odd line 2k+1 takes -im[h-1-k].
+    for (std::size_t k = 0; k < h4; k += 4) {
+        const f4 r = load(re + k), i = -reversed(load(im + h - 4 - k));
+        simd::store(out + 2 * k, simd::interleaveLow(r, i));
+        simd::store(out + 2 * k + 4, simd::interleaveHigh(r, i));
+    }
+    for (std::size_t k = h4; k < h; ++k) {
+        out[2 * k] = re[k];
+        out[2 * k + 1] = -im[h - 1 - k];
     }
 }
 
