@@ -6,6 +6,7 @@
 #include "OptionTable.h"
 #include "Registry.h"
 #include "SectorMath.h"
+#include "WindowPlace.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QScreen>
 #include <QShowEvent>
 #include <QThread>
 #include <QTimer>
@@ -171,8 +171,7 @@ QString TCDRipTestForm::trackRowText(int row, bool audio, uint32_t lengthMSF,
 void TCDRipTestForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
-        if (const QScreen *s = screen())
-            move(s->availableGeometry().center() - frameGeometry().center() + pos());
+        centreOnScreen(this);
         FormShow();
         if (readyLibrary())
             MediaPoll->start();

@@ -5,6 +5,7 @@
 #include "JvGradient.h"
 #include "JvgLabel.h"
 #include "WindowFont.h"
+#include "WindowPlace.h"
 
 #include "km/BuildConfig.h"
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -255,4 +257,11 @@ TAboutFrm::TAboutFrm(QWidget *parent)
 void TAboutFrm::CloseBtnclick()
 {
     accept();
+}
+
+void TAboutFrm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        centreOnScreen(this);
+    QDialog::showEvent(event);
 }

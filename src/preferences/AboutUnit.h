@@ -60,6 +60,9 @@ public:
 
 public Q_SLOTS:
     void CloseBtnclick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 // The About box's picture, 190 x 71: drawn here, so that it is ours and needs no file.

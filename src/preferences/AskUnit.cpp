@@ -6,12 +6,14 @@
 #include "JvGradient.h"
 #include "MainUnit.h"
 #include "WindowFont.h"
+#include "WindowPlace.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +56,8 @@ TAskFrm::TAskFrm(QWidget *parent)
 
 void TAskFrm::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        centreOnScreen(this);
     QDialog::showEvent(event);
     FormShow();
 }

@@ -11,6 +11,7 @@
 #include "ProfileIni.h"
 #include "SwatchPanel.h"
 #include "WindowFont.h"
+#include "WindowPlace.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -321,6 +323,8 @@ bool TColorFrm::eventFilter(QObject *watched, QEvent *event)
 
 void TColorFrm::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        centreOnScreen(this);
     QDialog::showEvent(event);
     FormShow();
 }

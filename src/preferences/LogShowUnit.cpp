@@ -5,6 +5,7 @@
 #include "LocalFile.h"
 #include "MessageList.h"
 #include "WindowFont.h"
+#include "WindowPlace.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -72,6 +73,8 @@ QString TLogShowFrm::logPath() const
 
 void TLogShowFrm::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        centreOnScreen(this);
     QDialog::showEvent(event);
     // A window coming back from being minimised has not been shown anew.
     if (!event->spontaneous())

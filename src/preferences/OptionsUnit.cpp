@@ -15,6 +15,7 @@
 
 #include "km/BuildConfig.h"
 #include "WindowFont.h"
+#include "WindowPlace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -254,10 +255,14 @@ void TOptionsFrm::buildComponents()
     QFont bold = SaveBtn->font();
     bold.setBold(true);
     SaveBtn->setFont(bold);
-    SaveBtn->setDefault(true);
     right->addWidget(SaveBtn, 0, Qt::AlignRight);
 
     fillShutdownList();
+
+    // No default button: Enter saves nothing. A push button in a dialog would otherwise
+    // become the default one whenever it had the focus, or at the first showing.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 
     connect(SaveBtn, &QPushButton::clicked, this, &TOptionsFrm::SaveBtnclick);
     connect(TB1, &TXiTrackBar::Change, this, &TOptionsFrm::TB1Change);
@@ -276,6 +281,8 @@ QString TOptionsFrm::CustomMsg(int n) const
 
 void TOptionsFrm::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        centreOnScreen(this);
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();

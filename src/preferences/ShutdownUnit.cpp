@@ -5,9 +5,11 @@
 #include "MessageList.h"
 #include "Options.h"
 #include "WindowFont.h"
+#include "WindowPlace.h"
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -129,4 +131,11 @@ void TShutdownFrm::CancelBtnclick()
     m_count = StartCount;
     showCount();
     hide();
+}
+
+void TShutdownFrm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        centreOnScreen(this);
+    QDialog::showEvent(event);
 }

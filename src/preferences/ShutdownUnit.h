@@ -56,6 +56,9 @@ public Q_SLOTS:
     void StopTimerTimer();
     void CancelBtnclick();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void act();
     void showCount();

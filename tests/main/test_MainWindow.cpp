@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -233,6 +234,34 @@ TEST_F(MainWindowTest, EightWindowsInOrderHiddenWithTheirNames)
             made << child->objectName();
     }
     EXPECT_EQ(made, names.mid(1));
+}
+
+TEST_F(MainWindowTest, TheSideWindowsOpenInTheMiddleOfTheScreenNotOverTheMainWindow)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"Language"_s)); // else the options dialog says so
+    AppWindows w = createWindows(startup());
+    w.MainFrm->show();
+    w.MainFrm->setGeometry(0, 0, 320, 240); // in a corner, so the two places differ
+    const QPoint middle = w.MainFrm->screen()->availableGeometry().center();
+    QStringList boxes; // a box that opens fails the test instead of stopping it
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->reject();
+        }
+    });
+    closer.start(10);
+    for (QWidget *side : w.inOrder().mid(1)) {
+        if (side->objectName() == u"CDRipTestForm"_s)
+            continue; // asks the CD library as it opens; placed by the same rule
+        side->show();
+        const QPoint off = side->frameGeometry().center() - middle;
+        EXPECT_LE(off.manhattanLength(), 1) << side->objectName().toStdString() << " is off by "
+                                            << off.x() << ", " << off.y();
+        side->hide();
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
 TEST_F(MainWindowTest, ComponentsCarryTheirNamesAndCaptions)

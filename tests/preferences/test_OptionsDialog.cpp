@@ -402,6 +402,24 @@ TEST_F(OptionsDialogTest, AKeyWithoutSaveWindowShowsItTicked)
     EXPECT_TRUE(mirrors().OpSaveWindow);
 }
 
+TEST_F(OptionsDialogTest, EnterSavesNothingAndClosesNothing)
+{
+    makeWindows();
+    showDialog();
+    for (QPushButton *b : frm->findChildren<QPushButton *>())
+        EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->objectName().toStdString();
+    frm->CB4->setFocus();
+    frm->CB4->click();
+    for (QWidget *focus : {static_cast<QWidget *>(frm->CB4), static_cast<QWidget *>(frm->SaveBtn)}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return);
+        QTest::keyClick(focus, Qt::Key_Enter);
+        EXPECT_TRUE(frm->isVisible()) << focus->objectName().toStdString();
+    }
+    EXPECT_FALSE(mirrors().OpTray);
+    EXPECT_FALSE(storedInt("OpTray").has_value());
+}
+
 TEST_F(OptionsDialogTest, LabelsToggleTheirBoxesAsAClickOnTheBox)
 {
     makeWindows();
