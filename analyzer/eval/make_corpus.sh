@@ -1,9 +1,25 @@
 #!/bin/sh
-# Builds the calibration and test corpora with Debian's sox, fluidsynth, lame and ffmpeg.
-# Files that exist are kept, so deleting a folder and running again rebuilds just that.
-# usage: make_corpus.sh [OUTDIR [JOBS]]   (default /work/corpus, 6 jobs, run under nice)
+# Builds the analyzer's corpora.
+#
+#   make_corpus.sh [OUTDIR [JOBS]]            the calibration and test sets (default /work/corpus, 6 jobs)
+#   make_corpus.sh --broad STAGE [OUTDIR [JOBS]]
+#                                             the broad corpus of many generators (default /work/corpus2,
+#                                             7 jobs; STAGE 1 is a smaller first part, 2 all of it)
+#
+# Debian packages the corpora need (apt-get install):
+#   sox libsox-fmt-base flac lame ffmpeg fluidsynth fluid-soundfont-gm fluid-soundfont-gs timgm6mb-soundfont
+#   espeak-ng vorbis-tools opus-tools timidity freepats musescore-general-soundfont-lossless
+#   opl3-soundfont csound csound-soundfont flite festival festvox-kallpc16k python3-numpy
+# The broad corpus is built by broad_corpus.py (its docstring says how each source is mastered and
+# how its band label is measured) and writes OUTDIR/manifest.csv; OUTDIR/GENERATORS.md describes
+# the generators. Everything runs under nice. Files that exist are kept, so deleting a folder and
+# running again rebuilds just that.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+if [ "${1:-}" = "--broad" ]; then
+    stage=${2:?stage 1 or 2}
+    exec nice /usr/bin/python3 "$here/broad_corpus.py" "$stage" "${3:-/work/corpus2}" "${4:-7}"
+fi
 out=${1:-/work/corpus}
 jobs=${2:-6}
 for set in calib test; do
