@@ -21,7 +21,8 @@ The label (`band`) is measured on the 44.1 kHz master just before it is rounded 
 both channels, smoothed over 11 bins = 118 Hz) in dB over the 16-bit rounding floor (LSB^2/12);
 `top` is the highest frequency whose level is at least 10 dB over that floor. A source is
 `full` when top >= 19.4 kHz (content reaching 19.5 kHz, SRC walls from there up included) and
-`limited` otherwise (low-passed, dark, or too quiet for its top octave to clear the floor).
+`limited` otherwise (dark, or too quiet for its top octave to clear the floor); a source that
+went through a deliberate low-pass or dark filter is `limited` whatever its top.
 Only full sources are encoded.
 """
 import csv
@@ -60,6 +61,30 @@ GENERATORS = [
     ("speech_festival", 32000, 22, 56),
     ("csound", 33000, 28, 74),
 ]
+ABOUT = {
+    "fluid_fluidr3": "fluidsynth with the FluidR3 GM soundfont (sampled instruments), random MIDI from "
+                     "midi_gen.py in four styles: band (voices and drums), solo line, single ringing notes, held pads",
+    "fluid_timgm": "fluidsynth with TimGM6mb (a small GM soundfont), the same MIDI styles",
+    "fluid_musescore": "fluidsynth with MuseScore General (the lossless .sf2, musescore-general-soundfont-lossless)",
+    "fluid_opl3": "fluidsynth with opl3-soundfont (recorded OPL3 FM chip voices)",
+    "fluid_sfgm": "fluidsynth with csound-soundfont's sf_GMbank.sf2 (another small GM bank)",
+    "timidity_freepats": "timidity (its own resampler, reverb and chorus) with freepats' recorded GUS patches; "
+                         "freepats lacks many GM programs, which then stay silent",
+    "timidity_sf2": "timidity with an sf2 soundfont: FluidR3 GM, TimGM6mb or sf_GMbank",
+    "sox_pluck": "sox synth: plucked-string melodies, a few single plucks left to decay for 2-9 s, or struck "
+                 "bells (3-5 inharmonic sine partials, each with its own decay), panned, often with reverb",
+    "sox_pad": "sox synth ambient pads: 3-6 detuned sine/triangle/filtered saw/square layers with slow "
+               "attacks, tremolo, chorus or phaser, a large reverb, sometimes a breath of high noise",
+    "noise_field": "sox noise fields: wind, rain, stream or room tone with events (bird chirps, insects, "
+                   "rumbles, drops, knocks)",
+    "speech_espeak": "espeak-ng (13 voices and languages, variants, speed and pitch) over a noise bed 30-65 dB "
+                     "down (full-band or low-passed at 6-14 kHz), sometimes in a room",
+    "speech_flite": "flite (kal, kal16, awb, rms, slt; speed and f0 varied) over the same kind of bed",
+    "speech_festival": "festival's text2wave (kal_diphone, 16 kHz) over the same kind of bed, sometimes "
+                       "pitch-shifted by sox",
+    "csound": "csound orchestras: FM bells, waveguide plucks, additive tones, noise bursts, buzz pads "
+              "through a Moog ladder, with reverbsc",
+}
 KINDS = ["mp3_96", "mp3_128", "mp3_160", "mp3_192", "mp3_224", "mp3_256", "mp3_320", "mp3_v0", "mp3_v2",
          "mp3_v5", "aac_128", "aac_192", "aac_256", "vorbis_q3", "vorbis_q6", "opus_96", "opus_128"]
 KINDS_PER_SOURCE = 5
@@ -264,7 +289,9 @@ def noise_field(rnd, seed, R, D):
                 segs.append(f"synth {length:.2f} brownnoise lowpass 300 fade l 0.3 {length:.2f} {length * 0.8:.2f}")
             elif event == "drops":
                 length = rnd.uniform(0.03, 0.12)
-                segs.append(f"synth {length:.3f} pluck {rnd.randint(1500, 6000)} fade l 0 {length:.3f} {length:.3f}")
+                f0 = rnd.randint(1500, 6000)
+                f0 = f0 if f0 <= 4200 else f0 // 2  # sox plucks no higher than about 4.2 kHz
+                segs.append(f"synth {length:.3f} pluck {f0} fade l 0 {length:.3f} {length:.3f}")
             else:
                 length = rnd.uniform(0.02, 0.08)
                 segs.append(f"synth {length:.3f} whitenoise fade l 0 {length:.3f} {length:.3f} lowpass {rnd.randint(2000, 12000)}")
@@ -540,7 +567,7 @@ def make_source(p, out_root):
             gain = min(p["rms"] - rms, -0.1 - peak)
             chain.append(f"level {p['level']}")
         top = top_hz(np.clip(x * 10 ** (gain / 20), -1, 1))
-        band = "full" if top >= TOP_HZ else "limited"
+        band = "full" if top >= TOP_HZ and not p["tone"] else "limited"
         dither = {"tpdf": "dither", "shaped": "dither -s", "none": ""}[p["dither"]]
         chain.append({"tpdf": "dither", "shaped": "dither -s", "none": "no dither"}[p["dither"]])
         chain.append(f"top {top / 1000:.1f}k")
@@ -690,7 +717,79 @@ def main():
     with open(os.path.join(out_root, "manifest.csv.part"), "w") as f:
         f.write(buf.getvalue())
     os.replace(os.path.join(out_root, "manifest.csv.part"), os.path.join(out_root, "manifest.csv"))
+    write_generators(out_root, [o[4] for o in order if o[4]], stage)
     print(f"{sum(1 for o in order if o[4])} files, {sum(1 for o in order if o[4] is None)} failed", file=sys.stderr)
+
+
+def write_generators(out_root, rows, stage):
+    """OUTDIR/GENERATORS.md: what each generator is, its counts and the chains it went through."""
+    from collections import Counter
+    lines = [
+        "# The broad corpus", "",
+        f"Built by `analyzer/eval/make_corpus.sh --broad {stage} {out_root}` (which runs `broad_corpus.py`; "
+        "`midi_gen.py` writes the MIDI). The docstring of broad_corpus.py describes the mastering chain and "
+        "how `band` is measured; every row of manifest.csv carries its chain. Decodes are named "
+        "`<source>.<kind>.flac` beside their source and carry its generator, source id and band.", "",
+        "Labels: `top` (in the chain) is the highest frequency whose long-term level (4096-point Hann "
+        "frames, smoothed over 118 Hz) is at least 10 dB over the 16-bit rounding floor, measured on the "
+        "44.1 kHz master before rounding (so shaped dither is not counted). `full`: top >= 19.4 kHz and no "
+        "deliberate low-pass/dark filter; `limited` otherwise. Only full sources are encoded, each into a "
+        "rotating window of 5 of the 17 lossy kinds.", "",
+        "| generator | full | limited | decodes | what it is |", "|---|---:|---:|---:|---|"]
+    by_gen = {}
+    for r in rows:
+        by_gen.setdefault(r["generator"], []).append(r)
+    for gen, *_ in GENERATORS:
+        rs = by_gen.get(gen, [])
+        full = sum(r["category"] == "genuine_full" for r in rs)
+        lim = sum(r["category"] == "genuine_limited" for r in rs)
+        lines.append(f"| {gen} | {full} | {lim} | {len(rs) - full - lim} | {ABOUT[gen]} |")
+    genuine = [r for r in rows if r["category"].startswith("genuine")]
+    kinds = Counter(r["category"] for r in rows)
+    lines += ["", "Files per category: " + ", ".join(f"{k} {kinds[k]}" for k in ["genuine_full", "genuine_limited"] + KINDS), ""]
+    def share(label, test):
+        n = sum(1 for r in genuine if test(r["chain"]))
+        return f"{label} {n}"
+    lines += ["Chains over the genuine sources: " + ", ".join([
+        share("rendered at 44.1k", lambda c: "render 44.1k" in c),
+        share("at 48k", lambda c: "render 48k" in c), share("at 88.2k", lambda c: "render 88.2k" in c),
+        share("at 96k", lambda c: "render 96k" in c), share("sox rate", lambda c: "sox rate" in c),
+        share("ffmpeg swr", lambda c: "ffmpeg aresample" in c and "soxr" not in c),
+        share("ffmpeg soxr", lambda c: "resampler=soxr" in c), share("limiter", lambda c: "limiter" in c),
+        share("clipped", lambda c: "clipped" in c), share("fade-out", lambda c: "fade-out" in c),
+        share("level quiet (-20..-35 dBFS RMS)", lambda c: "level quiet" in c),
+        share("very quiet (-35..-50)", lambda c: "very quiet" in c), share("loud", lambda c: "level loud" in c),
+        share("TPDF dither", lambda c: c.endswith("dither") or "; dither;" in c),
+        share("shaped dither", lambda c: "dither -s" in c), share("no dither", lambda c: "no dither" in c)]) + ".", ""]
+    lines += [NOTES]
+    with open(os.path.join(out_root, "GENERATORS.md.part"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(os.path.join(out_root, "GENERATORS.md.part"), os.path.join(out_root, "GENERATORS.md"))
+
+
+NOTES = """## Notes
+- The chain's wording: `render R` is the rate the generator ran at; `sox rate OPTS` or `ffmpeg
+  aresample=...` the converter to 44.1 kHz (none when rendered at 44.1 kHz); `hiss` noise mixed in
+  at the render rate (dB under the normalised mix); `level` the RMS class the master was set to
+  (peaks kept under -0.1 dBFS, so a dynamic track can land quieter than its class; `rms_dbfs` is
+  measured); `clipped +X dB` drives the peak X dB over full scale and clips; `dither`, `dither -s`
+  (shaped) or `no dither` (plain rounding) for the 16-bit master; after `|` the encoder and decoder.
+- MP3 decodes: lame --decode mostly, some ffmpeg to 16-bit, some ffmpeg to float with sox dither;
+  96 kbps is encoded by lame at 32 kHz and its decode is brought back to 44.1 kHz with sox rate.
+  AAC is ffmpeg's encoder, decoded by ffmpeg (16-bit or float plus dither). Vorbis: oggenc/oggdec
+  -b 16. Opus: opusenc, opusdec --rate 44100 (16-bit, opusdec's own dither).
+- Speech engines render at 22.05 kHz (espeak-ng), 8/16 kHz (flite) and 16 kHz (festival): their
+  voices stop at 4-11 kHz, and a speech track is full band only through its noise bed. With a
+  low-passed ("dull") bed or a bed too quiet after levelling, it is measured limited.
+- Sparse material (single notes, bells, pads) at quiet levels often ends limited: its long-term top
+  octave does not clear the 16-bit floor by 10 dB even where single attacks reach 20 kHz.
+- `sox rate -l` and `-q`, and ffmpeg swr with a low cutoff, roll off from 17-19.5 kHz; most other
+  converter settings leave a steep wall between 19.8 and 21.8 kHz.
+- fluidsynth's MuseScore General load takes about a second per render; timidity with freepats
+  leaves programs freepats lacks silent (some solo/notes renders are then near-silent and limited).
+- A stage-1 file or row is never changed by stage 2, which only adds sources (later indices of the
+  same generators) and their decodes.
+"""
 
 
 if __name__ == "__main__":
