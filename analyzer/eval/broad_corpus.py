@@ -87,7 +87,7 @@ ABOUT = {
 }
 KINDS = ["mp3_96", "mp3_128", "mp3_160", "mp3_192", "mp3_224", "mp3_256", "mp3_320", "mp3_v0", "mp3_v2",
          "mp3_v5", "aac_128", "aac_192", "aac_256", "vorbis_q3", "vorbis_q6", "opus_96", "opus_128"]
-KINDS_PER_SOURCE = 5
+KINDS_PER_SOURCE = {1: 5, 2: 4}  # stage 2's sources get one kind fewer, to keep the build time and disk in bounds
 TOP_HZ = 19400.0
 FLOOR_MARGIN_DB = 10.0
 
@@ -587,10 +587,11 @@ def measured(path, rel, category, gen, source, chain, band):
             "band": band, "rms_dbfs": f"{rms:.2f}", "seconds": f"{len(x) / 44100:.3f}"}
 
 
-def kinds_for(rank, gen_index):
-    """The lossy kinds of the rank-th full-band source of a generator: a window of five that moves
-    by five each source, so any four consecutive sources of a generator cover all 17 kinds."""
-    return [KINDS[(rank * KINDS_PER_SOURCE + 3 * gen_index + k) % len(KINDS)] for k in range(KINDS_PER_SOURCE)]
+def kinds_for(start, count, gen_index):
+    """The lossy kinds of one full-band source of a generator: a window of `count` kinds starting at
+    `start`, which moves on by the window each source, so a few consecutive sources of a generator
+    cover all 17 kinds."""
+    return [KINDS[(start + 3 * gen_index + k) % len(KINDS)] for k in range(count)]
 
 
 def encode(kind, rnd):
@@ -694,14 +695,14 @@ def main():
         rows = list(pool.map(run_job, [(make_source, (p,), f"{p['generator']}/{p['name']}.flac", out_root)
                                        for _, _, p in plans], chunksize=1))
         decode_jobs, order = [], []
-        rank = {}
+        window = {}
         for (st, gi, p), row in zip(plans, rows):
             order.append((st, gi, p["seed"], -1, row))
             if row is None or row["band"] != "full":
                 continue
-            r = rank.get(gi, 0)
-            rank[gi] = r + 1
-            for kind in kinds_for(r, gi):
+            start = window.get(gi, 0)
+            window[gi] = start + KINDS_PER_SOURCE[st]
+            for kind in kinds_for(start, KINDS_PER_SOURCE[st], gi):
                 decode_jobs.append((st, gi, p["seed"], KINDS.index(kind),
                                     (make_decode, (row, kind), f"{row['generator']}/{row['source']}.{kind}.flac", out_root)))
         decoded = pool.map(run_job, [j[4] for j in decode_jobs], chunksize=1)
@@ -734,7 +735,7 @@ def write_generators(out_root, rows, stage):
         "frames, smoothed over 118 Hz) is at least 10 dB over the 16-bit rounding floor, measured on the "
         "44.1 kHz master before rounding (so shaped dither is not counted). `full`: top >= 19.4 kHz and no "
         "deliberate low-pass/dark filter; `limited` otherwise. Only full sources are encoded, each into a "
-        "rotating window of 5 of the 17 lossy kinds.", "",
+        "rotating window of the 17 lossy kinds (5 kinds for stage-1 sources, 4 for those stage 2 added).", "",
         "| generator | full | limited | decodes | what it is |", "|---|---:|---:|---:|---|"]
     by_gen = {}
     for r in rows:
@@ -783,8 +784,12 @@ NOTES = """## Notes
   low-passed ("dull") bed or a bed too quiet after levelling, it is measured limited.
 - Sparse material (single notes, bells, pads) at quiet levels often ends limited: its long-term top
   octave does not clear the 16-bit floor by 10 dB even where single attacks reach 20 kHz.
-- `sox rate -l` and `-q`, and ffmpeg swr with a low cutoff, roll off from 17-19.5 kHz; most other
-  converter settings leave a steep wall between 19.8 and 21.8 kHz.
+- Converter walls, measured on stage 1's resampled full sources (the steepest fall of 10 dB or more
+  within 540 Hz between 18.5 and 21.9 kHz): sox rate -h/-m/-v at 18.6-21.8 kHz (median 21.3-21.6;
+  the low ones from -b 90..93), ffmpeg swr at 18.8-21.6 kHz (median 20.1), ffmpeg soxr at
+  21.0-21.8 kHz; sox rate -q and -l mostly roll off gently from 18-19.5 kHz without such a wall.
+  About a fifth of the resampled tracks show no 10 dB wall because their content is already near the
+  floor up there.
 - fluidsynth's MuseScore General load takes about a second per render; timidity with freepats
   leaves programs freepats lacks silent (some solo/notes renders are then near-silent and limited).
 - A stage-1 file or row is never changed by stage 2, which only adds sources (later indices of the
