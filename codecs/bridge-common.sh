@@ -16,14 +16,34 @@ fail() {
     exit 1
 }
 
-# begin_output TARGET: sets $target and $side; the side file goes away on every exit.
+# begin_output TARGET: sets $target and $side; the side file goes away on every exit, and
+# a signal ends the decoder running with the bridge.
 begin_output() {
     target=$(safe_name "$1")
     side="$target.part$$"
+    child=
     trap 'rm -f -- "$side"' EXIT
-    trap 'exit 129' HUP
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
+    trap 'stop 129' HUP
+    trap 'stop 130' INT
+    trap 'stop 143' TERM
+}
+
+stop() {
+    [ -n "$child" ] && kill -TERM "$child" 2>/dev/null
+    exit "$1"
+}
+
+# run COMMAND...: runs it and gives its exit status. It runs in the background while the
+# bridge waits, since a shell defers its traps until a command in the foreground ends: a
+# signal to the bridge (the program that started it has ended, or stops the decode) ends
+# the decoder at once, not when it has finished.
+run() {
+    "$@" &
+    child=$!
+    wait "$child"
+    status=$?
+    child=
+    return "$status"
 }
 
 end_output() {
@@ -34,7 +54,7 @@ end_output() {
 # error fails the whole decode, so a cut or damaged file yields no WAV at all.
 decode_ffmpeg() {
     command -v ffmpeg >/dev/null 2>&1 || fail "ffmpeg is not installed"
-    ffmpeg -nostdin -hide_banner -loglevel error -xerror -i "file:$(safe_name "$1")" \
+    run ffmpeg -nostdin -hide_banner -loglevel error -xerror -i "file:$(safe_name "$1")" \
         -map 0:a:0 -map_metadata -1 -fflags +bitexact -c:a pcm_s16le -f wav -y \
         "file:$side" || fail "cannot decode $1"
 }

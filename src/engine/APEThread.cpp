@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -57,7 +58,12 @@ void APEDecode::start(const std::shared_ptr<DecodeHandshake> &hs)
     std::thread(&APEDecode::Execute, hs).detach();
 }
 
-ProgramWait::ProgramWait() : m_hs(std::make_shared<DecodeHandshake>()) {}
+ProgramWait::ProgramWait() : m_hs(std::make_shared<DecodeHandshake>())
+{
+    // The programs' starting thread takes the nice value of the thread that creates it,
+    // which here is the run's own thread, not a worker at the priority option's value.
+    ConsoleProcess::prepare();
+}
 
 void ProgramWait::run(const QString &program, const QStringList &arguments, quint8 priority)
 {
@@ -94,9 +100,29 @@ bool ProgramWait::terminateProgram(int graceMs)
 {
     if (m_hs->DecodeDone.load(std::memory_order_acquire))
         return false;
-    std::lock_guard lock(m_hs->processMutex);
-    m_hs->terminateGrace = graceMs;
-    if (m_hs->process)
-        m_hs->process->terminate(graceMs);
+    terminate(*m_hs, graceMs);
     return true;
+}
+
+void ProgramWait::terminateProgramAfter(int delayMs, int graceMs, std::function<void()> ending)
+{
+    if (m_hs->DecodeDone.load(std::memory_order_acquire))
+        return;
+    QTimer::singleShot(delayMs, QCoreApplication::instance(),
+                       [weak = std::weak_ptr(m_hs), graceMs, ending = std::move(ending)] {
+                           const std::shared_ptr<DecodeHandshake> hs = weak.lock();
+                           if (!hs || hs->DecodeDone.load(std::memory_order_acquire))
+                               return;
+                           if (ending)
+                               ending();
+                           terminate(*hs, graceMs);
+                       });
+}
+
+void ProgramWait::terminate(DecodeHandshake &hs, int graceMs)
+{
+    std::lock_guard lock(hs.processMutex);
+    hs.terminateGrace = graceMs;
+    if (hs.process)
+        hs.process->terminate(graceMs);
 }

@@ -81,7 +81,13 @@ public:
     // graceMs; a program still starting is ended once it has started. False when no
     // program is running.
     bool terminateProgram(int graceMs = 2000);
+    // The same for the program now running, once delayMs have passed and only if it is
+    // still running then (a later program is never hit); ending is called first. Timed
+    // by the event loop of the thread that calls it, which the wait keeps running.
+    void terminateProgramAfter(int delayMs, int graceMs, std::function<void()> ending);
 
 private:
+    static void terminate(DecodeHandshake &hs, int graceMs);
+
     std::shared_ptr<DecodeHandshake> m_hs;
 };

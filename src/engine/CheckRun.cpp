@@ -120,7 +120,12 @@ void CheckRun::abortRequest()
         // This run's analyzer alone, by its process id: nothing else is ever signalled.
         m_wait.terminateProgram(m_killGrace);
     } else {
-        logEvent(msg(17)); // a decoder is always left to finish
+        logEvent(msg(17));
+        // A decoder is left to finish, for a while: one that reads a file without end, or
+        // hangs, is ended by its process id like the analyzer, and the entry ends as an
+        // abort after its decode.
+        m_wait.terminateProgramAfter(m_decoderGrace, m_killGrace,
+                                     [this] { logEvent(msg(16)); });
     }
 }
 

@@ -119,8 +119,10 @@ public:
     ~CheckRun() override;
 
     void setTrackRip(TrackRip *rip) { m_rip = rip; }
-    // How long an analyzer gets to end after SIGTERM before it is killed.
+    // How long an analyzer or decoder gets to end after SIGTERM before it is killed.
     void setKillGrace(int msecs) { m_killGrace = msecs; }
+    // How long a decoder may go on after an abort request before it is ended.
+    void setDecoderGrace(int msecs) { m_decoderGrace = msecs; }
 
     // The click on START: with a run in progress the abort request, otherwise a whole run,
     // which returns when it has ended.
@@ -177,6 +179,7 @@ private:
     QString m_versionText;
     TrackRip *m_rip = nullptr;
     int m_killGrace = 2000;
+    int m_decoderGrace = 5000;
 
     ProgramWait m_wait;
     EntryCheck m_check;

@@ -184,6 +184,10 @@ QString EntryCheck::decode(int position, const QString &entry, EntryType type)
     m_logs.entryStarted(position, entry);
     if (type == EntryType::WAV)
         return entry;
+    // Only a regular file is decoded: a FIFO, a device or a folder named like audio, however
+    // it was queued, would hold a decoder for ever. The entry ends as an extraction error.
+    if (!isFile(entry))
+        return {};
     const std::optional<ProgramCall> call = decoderCall(m_folder, type, entry);
     if (!call)
         return {};

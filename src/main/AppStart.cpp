@@ -2,7 +2,9 @@
 
 #include "AppWindows.h"
 #include "CDRipIntf.h"
+#include "ConsoleProcess.h"
 #include "InstanceBlock.h"
+#include "StopSignals.h"
 
 #include <QMessageBox>
 
@@ -45,6 +47,9 @@ int runProgram(QApplication &app, const QStringList &arguments,
                      &TMainFrm::bringToFront);
     QObject::connect(&MainFrm, &TMainFrm::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // A logout, a hang-up or Ctrl+C ends the program as a confirmed close does.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::received, &MainFrm, &TMainFrm::endRequested);
 
     MainFrm.show();
     MainFrm.activateWindow();
@@ -52,6 +57,8 @@ int runProgram(QApplication &app, const QStringList &arguments,
         afterShow(MainFrm);
     const int rc = QApplication::exec();
     windows.MainFrm.reset();
+    // Nothing this program started goes on without it.
+    ConsoleProcess::endAll(2000);
     instance.ReleaseInstance();
     return rc;
 }

@@ -636,17 +636,34 @@ void TMainFrm::closeEvent(QCloseEvent *event)
         return;
     }
     if (m_run && m_run->runInProgress()) {
-        // Stop the run through its abort path first; it still uses the window's lists.
         event->ignore();
-        m_closeAfterRun = true;
-        m_run->requestAbort(
-            [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+        closeAfterRun();
         return;
     }
     FormClose();
     m_closed = true;
     event->accept();
     Q_EMIT closed();
+}
+
+void TMainFrm::closeAfterRun()
+{
+    // Stop the run through its abort path first; it still uses the window's lists.
+    m_closeAfterRun = true;
+    m_run->requestAbort(
+        [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+}
+
+void TMainFrm::endRequested()
+{
+    if (m_closed)
+        return;
+    if (m_run && m_run->runInProgress()) {
+        if (!m_closeAfterRun)
+            closeAfterRun();
+        return;
+    }
+    close();
 }
 
 void TMainFrm::FormClose()

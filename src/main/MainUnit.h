@@ -104,6 +104,10 @@ public:
 
     // Restores the window when it is minimised or hidden and brings it to the front.
     void bringToFront();
+    // The system asks the program to end (SIGTERM at a logout, SIGHUP, SIGINT): a close
+    // without the question, so a run ends through its abort with its log lines and the
+    // deletion of "temp.wav" before the window closes.
+    void endRequested();
 
     QString CustomMsg(int n) const { return CustomMessages.CustomMsg(n); }
     // Sets the title of every existing window but this one and the captions of their named
@@ -244,6 +248,7 @@ private:
     void FormShow();
     void FormActivate();
     bool FormCloseQuery();
+    void closeAfterRun();
     void FormClose();
     void FormResize();
     void Splitter2Moved();

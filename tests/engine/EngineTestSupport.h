@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,45 @@ inline void writeFile(const QString &path, const QByteArray &data, bool executab
 inline void writeScript(const QString &path, const QByteArray &body)
 {
     writeFile(path, "#!/bin/sh\n" + body, true);
+}
+
+// The process ids a script wrote into a file, one a line, once the file holds count of them
+// (waiting at most 10 s); fewer when it does not.
+inline QList<qint64> pidsIn(const QString &path, int count)
+{
+    QList<qint64> pids;
+    for (int waited = 0; waited < 10000; waited += 20) {
+        pids.clear();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                if (line.toLongLong() > 0)
+                    pids << line.toLongLong();
+            }
+        }
+        if (pids.size() >= count)
+            break;
+        QThread::msleep(20);
+    }
+    return pids;
+}
+
+// True once the process has ended (a zombie that no one reaps counts as ended), waiting at
+// most msecs.
+inline bool processEnds(qint64 pid, int msecs = 10000)
+{
+    for (int waited = 0;; waited += 20) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        if (close >= 0 && text.mid(close + 2, 1) == "Z")
+            return true;
+        if (waited >= msecs)
+            return false;
+        QThread::msleep(20);
+    }
 }
 
 // Runs a tool of the test fixtures (sox, flac, ...) and fails the test when it fails.

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -349,6 +351,61 @@ TEST_F(Run, AbortWhileADecoderRunsLetsItFinish)
     expectQueueInStep();
     EXPECT_TRUE(logs.calls.contains(S("aborted")));
     EXPECT_EQ(host.calls.count(S("caption Aborting...")), 1);
+    expectIdle();
+}
+
+TEST_F(Run, AbortDuringADecoderThatNeverEndsStillEndsTheRun)
+{
+    // A decoder that ignores SIGTERM and never ends, with a child of its own.
+    writeScript(app + S("Codecs/FLAC/FLAC.EXE"),
+                "trap '' TERM\necho $$ >> \"$(dirname \"$0\")/pids\"\nsleep 600 &\necho $! >> \"$(dirname \"$0\")/pids\"\n"
+                "while :; do sleep 1; done\n");
+    writeFile(music("a.flac"), "x");
+    enqueue(music("a.flac"));
+    run->setDecoderGrace(300);
+    abortAtWait(1, 200);
+    // Were the decoder never ended, the test fails instead of hanging.
+    QTimer::singleShot(15000, qApp, [this] {
+        for (qint64 pid : pidsIn(app + S("Codecs/FLAC/pids"), 2))
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    QElapsedTimer t;
+    t.start();
+    run->StartBtnClick();
+    EXPECT_LT(t.elapsed(), 8000);
+    const int waiting = int(host.events.indexOf(S("Waiting for the decompression to complete...")));
+    ASSERT_GE(waiting, 0) << host.events.join(u'\n').toStdString();
+    EXPECT_EQ(host.events.mid(waiting + 1, 2), (QStringList{S("Killing the process..."), S("Process aborted!")}));
+    EXPECT_TRUE(host.events.last().startsWith(S("Finished at: ")));
+    EXPECT_TRUE(logs.calls.contains(S("aborted")));
+    EXPECT_EQ(queue.QueuePaths(), QStringList{music("a.flac")});
+    expectIdle();
+    // The decoder's whole group has gone.
+    const QList<qint64> pids = pidsIn(app + S("Codecs/FLAC/pids"), 2);
+    ASSERT_EQ(pids.size(), 2);
+    for (qint64 pid : pids)
+        EXPECT_TRUE(processEnds(pid)) << pid;
+}
+
+TEST_F(Run, EntriesThatAreNotRegularFilesEndAsExtractionErrorsWithoutADecoder)
+{
+    // Every decoder notes that it was started.
+    for (const char *bridge : {"FLAC/FLAC.EXE", "APE/MAC.EXE", "SHN/Shortn32.EXE"})
+        writeScript(app + S("Codecs/") + S(bridge), "echo started >> \"$(dirname \"$0\")/../started\"\n");
+    QDir().mkpath(music(""));
+    ASSERT_EQ(::mkfifo(LocalPath::encode(music("fifo.flac")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(LocalPath::encode(music("fifo.wav")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(music("folder.ape")));
+    ASSERT_EQ(::symlink("/dev/zero", LocalPath::encode(music("zero.shn")).constData()), 0);
+    // As the command line, the file dialog or a drop queue them: as files.
+    for (const char *name : {"fifo.flac", "fifo.wav", "folder.ape", "zero.shn"})
+        queue.append(S(name), music(name));
+    run->StartBtnClick();
+    EXPECT_EQ(host.results, (QStringList{S("2:fifo.flac: ERROR"), S("2:fifo.wav: ERROR"),
+                                         S("2:folder.ape: ERROR"), S("2:zero.shn: ERROR")}));
+    EXPECT_EQ(host.events.count(S("  ") + messages.CustomMsg(61)), 4) << host.events.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(app + S("Codecs/started")));
+    EXPECT_TRUE(analysed().isEmpty());
     expectIdle();
 }
 

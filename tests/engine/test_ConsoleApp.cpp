@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
+#include <string_view>
 #include <sys/resource.h>
 
 using namespace testsupport;
@@ -258,6 +260,29 @@ TEST_F(ProgramFiles, ProgramStillRunningGives259AndIsReapedLater)
     while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && gone.elapsed() < 5000)
         QThread::msleep(50);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+}
+
+TEST_F(ProgramFiles, WhatAProgramLeavesBehindCannotOutliveItOrHoldItsOutput)
+{
+    // A child left in the program's group, holding its output, ends with the program.
+    writeScript(path("left.exe"), "sleep 30 &\necho $!\n");
+    // One that left the group (a session of its own) cannot hold the reading for longer
+    // than the drain time.
+    writeScript(path("escaped.exe"), "setsid sleep 30 &\necho $!\n");
+    for (const char *program : {"left.exe", "escaped.exe"}) {
+        QStringList out;
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(RunConsoleApp(path(program), {}, out), 0u) << program;
+        EXPECT_LT(t.elapsed(), ConsoleProcess::DrainMs + 5000) << program;
+        ASSERT_EQ(out.size(), 1) << program;
+        const qint64 pid = out[0].toLongLong();
+        ASSERT_GT(pid, 0);
+        if (program == std::string_view("left.exe"))
+            EXPECT_TRUE(processEnds(pid, 5000));
+        else
+            ::kill(pid_t(pid), SIGKILL);
+    }
 }
 
 TEST(ConsoleProcess, NiceValuesOfThePriorityOption)
