@@ -45,11 +45,11 @@ inline void writeScript(const QString &path, const QByteArray &body)
 }
 
 // The process ids a script wrote into a file, one a line, once the file holds count of them
-// (waiting at most 10 s); fewer when it does not.
-inline QList<qint64> pidsIn(const QString &path, int count)
+// (waiting at most msecs); fewer when it does not.
+inline QList<qint64> pidsIn(const QString &path, int count, int msecs = 10000)
 {
     QList<qint64> pids;
-    for (int waited = 0; waited < 10000; waited += 20) {
+    for (int waited = 0; waited < msecs; waited += 20) {
         pids.clear();
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) {

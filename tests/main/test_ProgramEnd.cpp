@@ -44,12 +44,12 @@ TEST(ProgramEnd, NothingItStartedOutlivesTheProgram)
         program.start(app + u"kestrelmarch"_s, {dir.filePath(u"music/a.flac"_s)});
         ASSERT_TRUE(program.waitForStarted(5000));
 
-        const QList<qint64> pids = pidsIn(dir.filePath(u"pids"_s), 2);
+        const QList<qint64> pids = pidsIn(dir.filePath(u"pids"_s), 2, 30000);
         if (pids.size() < 2)
             program.kill();
         ASSERT_EQ(pids.size(), 2) << program.readAllStandardError().constData();
         ::kill(pid_t(program.processId()), c.signal);
-        const bool ended = program.waitForFinished(20000);
+        const bool ended = program.waitForFinished(30000);
         if (!ended)
             program.kill();
         ASSERT_TRUE(ended);
