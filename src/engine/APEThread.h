@@ -77,9 +77,9 @@ public:
     // meanwhile holds the wait until it closes.
     void run(const QString &program, const QStringList &arguments, quint8 priority);
 
-    // Ends the program now running, this process alone: SIGTERM, then SIGKILL after
-    // graceMs; a program still starting is ended once it has started. False when no
-    // program is running.
+    // Ends the program now running and what it started, by its process (and group) id
+    // alone: SIGTERM, then SIGKILL after graceMs; a program still starting is ended once it
+    // has started. False when no program is running.
     bool terminateProgram(int graceMs = 2000);
     // The same for the program now running, once delayMs have passed and only if it is
     // still running then (a later program is never hit); ending is called first. Timed

@@ -117,7 +117,8 @@ void CheckRun::abortRequest()
         m_rip->requestAbort();
     } else if (AnalyzerRunning) {
         logEvent(msg(16));
-        // This run's analyzer alone, by its process id: nothing else is ever signalled.
+        // This run's analyzer alone, by its process (and group) id: nothing else is ever
+        // signalled.
         m_wait.terminateProgram(m_killGrace);
     } else {
         logEvent(msg(17));
