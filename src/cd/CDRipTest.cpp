@@ -4,6 +4,7 @@
 #include "MainComponents.h"
 #include "MainUnit.h"
 #include "OptionTable.h"
+#include "PlainText.h"
 #include "Registry.h"
 #include "SectorMath.h"
 #include "WindowPlace.h"
@@ -89,8 +90,7 @@ void TCDRipTestForm::buildComponents()
     page->setContentsMargins(10, 8, 10, 8);
     page->setSpacing(5);
 
-    CDLabel = new QLabel(u"CD/DVD Drive:"_s, bg);
-    CDLabel->setObjectName(u"CDLabel"_s);
+    CDLabel = plainLabel(u"CDLabel"_s, u"CD/DVD Drive:"_s, bg);
     page->addWidget(CDLabel);
 
     DriveSelBox = new QComboBox(bg); // a list to choose from, no typing
@@ -132,8 +132,7 @@ void TCDRipTestForm::buildComponents()
     AddTracksBtn->setDefault(true);
     page->addWidget(AddTracksBtn);
 
-    Status = new QLabel(bg);
-    Status->setObjectName(u"Status"_s);
+    Status = plainLabel(u"Status"_s, {}, bg);
     Status->setAlignment(Qt::AlignCenter);
     Status->setWordWrap(true);
     Status->setFixedHeight(2 * Status->fontMetrics().lineSpacing() + 4);
@@ -226,7 +225,7 @@ void TCDRipTestForm::FormShow()
         }
         Status->setText(prefix + MainFrm->CustomMessages.Format(kind, {selected + 1}));
     } catch (const std::exception &e) {
-        QMessageBox::critical(this, Title, QString::fromStdString(e.what()));
+        plainMessageBox(this, QMessageBox::Critical, Title, QString::fromStdString(e.what()));
     }
     DriveSelBox->setFocus();
 }
@@ -370,6 +369,5 @@ void TCDRipTestForm::mediaRemoved()
 
 void TCDRipTestForm::showPlainBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, Title, text, QMessageBox::Ok, this);
-    box.exec();
+    plainMessageBox(this, QMessageBox::NoIcon, Title, text);
 }

@@ -4,6 +4,7 @@
 #include "CDRipIntf.h"
 #include "ConsoleProcess.h"
 #include "InstanceBlock.h"
+#include "PlainText.h"
 #include "StopSignals.h"
 
 #include <QMessageBox>
@@ -22,7 +23,8 @@ int runProgram(QApplication &app, const QStringList &arguments,
         if (instance.CheckPreviousInstance(1))
             return 0; // the running instance has come forward; this start ends here
     } catch (const InstanceError &e) {
-        QMessageBox::critical(nullptr, u"Kestrelmarch"_s, QString::fromStdString(e.what()));
+        plainMessageBox(nullptr, QMessageBox::Critical, u"Kestrelmarch"_s,
+                        QString::fromStdString(e.what()));
         return 1;
     }
 

@@ -128,7 +128,11 @@ const CaptionKindEntry CaptionKinds[] = {
          return label && label->pixmap().isNull() && !label->movie() && label->picture().isNull();
      },
      {[](QObject *o) { return as<QLabel>(o)->text(); },
-      [](QObject *o, const QString &s) { as<QLabel>(o)->setText(s); }}},
+      [](QObject *o, const QString &s) {
+          // A caption from a file is never markup, whatever label it reaches.
+          as<QLabel>(o)->setTextFormat(Qt::PlainText);
+          as<QLabel>(o)->setText(s);
+      }}},
     {[](QObject *o) { return qobject_cast<QGroupBox *>(o) != nullptr; },
      {[](QObject *o) { return as<QGroupBox>(o)->title(); },
       [](QObject *o, const QString &s) { as<QGroupBox>(o)->setTitle(s); }}},

@@ -5,6 +5,7 @@
 
 #include "ColorPreset.h"
 #include "ColorUnit.h"
+#include "PlainText.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -31,7 +32,7 @@ void TMainFrm::loadStoredPreset()
     } catch (const ColorPreset::ColorPresetError &e) {
         if (e.message() != m_presetLoadError) {
             m_presetLoadError = e.message();
-            QMessageBox::critical(this, u"Kestrelmarch"_s, e.message());
+            plainMessageBox(this, QMessageBox::Critical, u"Kestrelmarch"_s, e.message());
         }
         return;
     }

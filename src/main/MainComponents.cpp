@@ -8,9 +8,11 @@
 using namespace Qt::StringLiterals;
 
 ClickLabel::ClickLabel(const QString &name, const QString &caption, QWidget *parent)
-    : QLabel(caption, parent)
+    : QLabel(parent)
 {
     setObjectName(name);
+    setTextFormat(Qt::PlainText);
+    setText(caption);
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -7,6 +7,7 @@
 #include "LocalPath.h"
 #include "LogVerify.h"
 #include "MainRunHost.h"
+#include "PlainText.h"
 #include "ResultsList.h"
 #include "RunLogWriter.h"
 #include "WidestLineDelegate.h"
@@ -71,7 +72,6 @@ void TMainFrm::VerifyBtnclick()
         LogEvent(report);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, u"Kestrelmarch"_s, report, QMessageBox::Ok);
-    box.exec();
+    plainMessageBox(nullptr, QMessageBox::NoIcon, u"Kestrelmarch"_s, report);
     m_terminateRequested = true;
 }

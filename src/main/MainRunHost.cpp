@@ -7,6 +7,7 @@
 #include "MainQueue.h"
 #include "MainTray.h"
 #include "MainUnit.h"
+#include "PlainText.h"
 #include "TrackRipper.h"
 #include "ShutdownUnit.h"
 #include "WidestLineDelegate.h"
@@ -53,7 +54,8 @@ void TMainFrm::StartBtnClick()
     try {
         m_checkRun->StartBtnClick();
     } catch (const std::exception &e) {
-        QMessageBox::critical(this, u"Kestrelmarch"_s, QString::fromLocal8Bit(e.what()));
+        plainMessageBox(this, QMessageBox::Critical, u"Kestrelmarch"_s,
+                        QString::fromLocal8Bit(e.what()));
     }
 }
 

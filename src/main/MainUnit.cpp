@@ -18,6 +18,7 @@
 #include "MainTray.h"
 #include "OptionTable.h"
 #include "OptionsUnit.h"
+#include "PlainText.h"
 #include "Registry.h"
 #include "MainRunHost.h"
 #include "RunControl.h"
@@ -66,13 +67,6 @@ class StepError : public std::runtime_error
 public:
     explicit StepError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
-
-QLabel *label(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
 
 QWidget *panel(const QString &name, QWidget *parent)
 {
@@ -191,7 +185,7 @@ void TMainFrm::buildComponents()
     auto *logoLayout = new QVBoxLayout(Logo);
     logoLayout->setContentsMargins(16, 0, 0, 14);
     logoLayout->addStretch();
-    TitleLabel = label(u"TitleLabel"_s, {}, Logo);
+    TitleLabel = plainLabel(u"TitleLabel"_s, {}, Logo);
     QPalette titlePalette = TitleLabel->palette();
     titlePalette.setColor(QPalette::WindowText, QColor(0xdf, 0xe7, 0xf2));
     TitleLabel->setPalette(titlePalette);
@@ -210,7 +204,7 @@ void TMainFrm::buildComponents()
     auto *sourceRow = new QHBoxLayout(Bevel1);
     sourceRow->setContentsMargins(8, 5, 8, 5);
     sourceRow->setSpacing(6);
-    SourceLabel = label(u"SourceLabel"_s, u"Select source:"_s, Bevel1);
+    SourceLabel = plainLabel(u"SourceLabel"_s, u"Select source:"_s, Bevel1);
     QFont bold = font();
     bold.setBold(true);
     SourceLabel->setFont(bold);
@@ -271,7 +265,7 @@ void TMainFrm::buildComponents()
     bal->setContentsMargins(0, 0, 2, 0);
     bal->setSpacing(4);
     auto *balHead = headerRow(bal, ClearBtn);
-    QueueLabel = label(u"QueueLabel"_s, u"Queue"_s, BalPanel);
+    QueueLabel = plainLabel(u"QueueLabel"_s, u"Queue"_s, BalPanel);
     QueueLabel->setFont(bold);
     balHead->addWidget(QueueLabel);
     balHead->addStretch();
@@ -285,8 +279,8 @@ void TMainFrm::buildComponents()
     RemoveBtn->setToolTip(u"Remove selected item"_s);
     auto *hint = new QHBoxLayout;
     hint->setSpacing(4);
-    InfoLabel = label(u"InfoLabel"_s, u"Move:"_s, QueuePanel);
-    CTRLLabel = label(u"CTRLLabel"_s, u"CTRL+Up/Down"_s, QueuePanel);
+    InfoLabel = plainLabel(u"InfoLabel"_s, u"Move:"_s, QueuePanel);
+    CTRLLabel = plainLabel(u"CTRLLabel"_s, u"CTRL+Up/Down"_s, QueuePanel);
     hint->addWidget(InfoLabel);
     hint->addWidget(CTRLLabel);
     hint->addStretch();
@@ -300,10 +294,10 @@ void TMainFrm::buildComponents()
     kozep->setContentsMargins(2, 0, 2, 0);
     kozep->setSpacing(4);
     auto *kozepHead = headerRow(kozep, ClearBtn);
-    EventLogLabel = label(u"EventLogLabel"_s, u"Event log"_s, KozepPanel);
+    EventLogLabel = plainLabel(u"EventLogLabel"_s, u"Event log"_s, KozepPanel);
     EventLogLabel->setFont(bold);
     ShowLogBtn = new TjanColorButton(u"ShowLogBtn"_s, u"Show complete log"_s, KozepPanel);
-    TimerLabel = label(u"TimerLabel"_s, {}, KozepPanel);
+    TimerLabel = plainLabel(u"TimerLabel"_s, {}, KozepPanel);
     TimerLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     kozepHead->addWidget(EventLogLabel);
     kozepHead->addWidget(ShowLogBtn);
@@ -325,7 +319,7 @@ void TMainFrm::buildComponents()
     jobb->setContentsMargins(2, 0, 0, 0);
     jobb->setSpacing(4);
     auto *jobbHead = headerRow(jobb, ClearBtn);
-    ResultsLabel = label(u"ResultsLabel"_s, u"Results summary"_s, JobbPanel);
+    ResultsLabel = plainLabel(u"ResultsLabel"_s, u"Results summary"_s, JobbPanel);
     ResultsLabel->setFont(bold);
     jobbHead->addWidget(ResultsLabel);
     jobbHead->addStretch();
@@ -367,7 +361,7 @@ void TMainFrm::buildComponents()
     body->addWidget(PB);
     auto *bottom = new QHBoxLayout;
     AboutBtn = new TjanColorButton(u"AboutBtn"_s, u"About"_s, JvGradient1);
-    StatusLabel = label(u"StatusLabel"_s, {}, JvGradient1);
+    StatusLabel = plainLabel(u"StatusLabel"_s, {}, JvGradient1);
     StatusLabel->setAlignment(Qt::AlignCenter);
     ExitBtn = new TjanColorButton(u"ExitBtn"_s, u"Exit"_s, JvGradient1);
     bottom->addWidget(AboutBtn);
@@ -616,8 +610,9 @@ bool TMainFrm::FormCloseQuery()
 {
     if (!m_run || !m_run->runInProgress())
         return true;
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        this, CustomMsg(67), CustomMsg(66), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const QMessageBox::StandardButton answer =
+        plainMessageBox(this, QMessageBox::Question, CustomMsg(67), CustomMsg(66),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
 
@@ -756,5 +751,5 @@ void TMainFrm::ShutdownLabelClick()
 
 void TMainFrm::showErrorBox(const QString &text)
 {
-    QMessageBox::critical(this, u"Kestrelmarch"_s, text);
+    plainMessageBox(this, QMessageBox::Critical, u"Kestrelmarch"_s, text);
 }

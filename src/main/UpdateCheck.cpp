@@ -2,6 +2,7 @@
 
 #include "Browser.h"
 #include "MessageList.h"
+#include "PlainText.h"
 #include "ProfileIni.h"
 
 #include "km/BuildConfig.h"
@@ -62,12 +63,11 @@ UpdateCheck::UpdateCheck(const MessageList &messages, const QString &appDir,
         // The beta notes break their lines with CR alone, which a box would not show.
         QString shown = text;
         shown.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-        QMessageBox::information(window, u"Kestrelmarch"_s, shown);
+        plainMessageBox(window, QMessageBox::Information, u"Kestrelmarch"_s, shown);
     };
     m_prompts.ask = [window](const QString &title, const QString &text) {
-        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No,
-                        window);
-        return box.exec() == QMessageBox::Yes;
+        return plainMessageBox(window, QMessageBox::NoIcon, title, text,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     m_openInBrowser = [](const QString &url) { return Browser::open(QUrl(url)); };
 }

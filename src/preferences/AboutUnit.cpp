@@ -4,6 +4,7 @@
 #include "JanWebLabel.h"
 #include "JvGradient.h"
 #include "JvgLabel.h"
+#include "PlainText.h"
 #include "WindowFont.h"
 #include "WindowPlace.h"
 
@@ -37,9 +38,7 @@ void colour(QWidget *w, const QColor &c)
 QLabel *label(const QString &name, const QString &caption, const QColor &c, Qt::Alignment align,
               QWidget *parent)
 {
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
+    QLabel *l = plainLabel(name, caption, parent);
     l->setAlignment(align | Qt::AlignVCenter);
     colour(l, c);
     return l;

@@ -5,6 +5,7 @@
 #include "JanColorButton.h"
 #include "JvGradient.h"
 #include "MainUnit.h"
+#include "PlainText.h"
 #include "WindowFont.h"
 #include "WindowPlace.h"
 
@@ -32,8 +33,7 @@ TAskFrm::TAskFrm(QWidget *parent)
     body->setContentsMargins(10, 8, 10, 8);
     body->setSpacing(8);
     auto *nameRow = new QHBoxLayout;
-    EnterLabel = new QLabel(u"Enter the name of the preset:"_s, JvGradient1);
-    EnterLabel->setObjectName(u"EnterLabel"_s);
+    EnterLabel = plainLabel(u"EnterLabel"_s, u"Enter the name of the preset:"_s, JvGradient1);
     PresetEdit = new QLineEdit(JvGradient1);
     PresetEdit->setObjectName(u"PresetEdit"_s);
     nameRow->addWidget(EnterLabel);
@@ -101,10 +101,8 @@ bool TAskFrm::eventFilter(QObject *watched, QEvent *event)
 void TAskFrm::OKBtnclick()
 {
     if (ColorPreset::isReservedName(PresetEdit->text())) {
-        QMessageBox box(QMessageBox::NoIcon, u"Kestrelmarch"_s,
-                        m_main ? m_main->CustomMsg(111) : MessageList().CustomMsg(111),
-                        QMessageBox::Ok, this);
-        box.exec();
+        plainMessageBox(this, QMessageBox::NoIcon, u"Kestrelmarch"_s,
+                        m_main ? m_main->CustomMsg(111) : MessageList().CustomMsg(111));
         return;
     }
     done(QDialog::Accepted);

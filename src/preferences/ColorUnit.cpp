@@ -8,6 +8,7 @@
 #include "LanguageApply.h"
 #include "LocalFile.h"
 #include "MainUnit.h"
+#include "PlainText.h"
 #include "ProfileIni.h"
 #include "SwatchPanel.h"
 #include "WindowFont.h"
@@ -52,13 +53,6 @@ const SwatchRow SwatchRows[] = {
     {ColorPreset::Text, "TextBtn", "Text", &TColorFrm::TextBtnclick},
 };
 
-QLabel *label(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
-
 TjanColorButton *button(const QString &name, const QString &caption, QWidget *parent)
 {
     return new TjanColorButton(name, caption, parent);
@@ -94,7 +88,7 @@ void TColorFrm::buildComponents()
     auto *body = new QVBoxLayout(JvGradient1);
     body->setContentsMargins(12, 8, 12, 10);
     body->setSpacing(8);
-    MainLabel = label(u"MainLabel"_s, u"Colors"_s, JvGradient1);
+    MainLabel = plainLabel(u"MainLabel"_s, u"Colors"_s, JvGradient1);
     QFont title = font();
     title.setPointSize(16);
     title.setBold(true);
@@ -181,9 +175,9 @@ void TColorFrm::buildComponents()
     preview->setContentsMargins(10, 8, 10, 8);
     preview->setSpacing(10);
     auto *labels = new QVBoxLayout;
-    TestLabel1 = label(u"TestLabel1"_s, u"Text on the top"_s, TestGrad);
-    TestLabel2 = label(u"TestLabel2"_s, u"Text in the middle"_s, TestGrad);
-    TestLabel3 = label(u"TestLabel3"_s, u"Text on the bottom"_s, TestGrad);
+    TestLabel1 = plainLabel(u"TestLabel1"_s, u"Text on the top"_s, TestGrad);
+    TestLabel2 = plainLabel(u"TestLabel2"_s, u"Text in the middle"_s, TestGrad);
+    TestLabel3 = plainLabel(u"TestLabel3"_s, u"Text on the bottom"_s, TestGrad);
     labels->addWidget(TestLabel1, 0, Qt::AlignTop);
     labels->addStretch();
     labels->addWidget(TestLabel2);
@@ -482,9 +476,8 @@ void TColorFrm::DelBtnclick()
     // regular file, opened without blocking.
     const bool ok = LocalFile::canOpenForReading(file.fileName()) && file.remove();
     if (!ok) {
-        QMessageBox::critical(this, u"Kestrelmarch"_s,
-                              m_main ? m_main->CustomMsg(109) : MessageList().CustomMsg(109),
-                              QMessageBox::Ok);
+        plainMessageBox(this, QMessageBox::Critical, u"Kestrelmarch"_s,
+                        m_main ? m_main->CustomMsg(109) : MessageList().CustomMsg(109));
         return;
     }
     delete ListBox->takeItem(ListBox->row(item));
@@ -519,13 +512,11 @@ void TColorFrm::CloseBtnclick()
 
 void TColorFrm::plainMessage(int n)
 {
-    QMessageBox box(QMessageBox::NoIcon, u"Kestrelmarch"_s,
-                    m_main ? m_main->CustomMsg(n) : MessageList().CustomMsg(n), QMessageBox::Ok,
-                    this);
-    box.exec();
+    plainMessageBox(this, QMessageBox::NoIcon, u"Kestrelmarch"_s,
+                    m_main ? m_main->CustomMsg(n) : MessageList().CustomMsg(n));
 }
 
 void TColorFrm::errorBox(const QString &text)
 {
-    QMessageBox::critical(this, u"Kestrelmarch"_s, text);
+    plainMessageBox(this, QMessageBox::Critical, u"Kestrelmarch"_s, text);
 }

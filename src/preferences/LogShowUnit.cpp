@@ -4,6 +4,7 @@
 #include "JvGradient.h"
 #include "LocalFile.h"
 #include "MessageList.h"
+#include "PlainText.h"
 #include "WindowFont.h"
 #include "WindowPlace.h"
 
@@ -51,7 +52,7 @@ TLogShowFrm::TLogShowFrm(QWidget *parent)
     box->addLayout(row);
 
     showError = [this](const QString &text) {
-        QMessageBox::critical(this, u"Kestrelmarch"_s, text);
+        plainMessageBox(this, QMessageBox::Critical, u"Kestrelmarch"_s, text);
     };
     connect(CloseBtn, &QPushButton::clicked, this, &TLogShowFrm::CloseBtnclick);
 }

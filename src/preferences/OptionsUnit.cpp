@@ -8,6 +8,7 @@
 #include "MainComponents.h"
 #include "MainUnit.h"
 #include "OptionTable.h"
+#include "PlainText.h"
 #include "Registry.h"
 #include "RunLogWriter.h"
 #include "SendTo.h"
@@ -59,8 +60,7 @@ const std::array<PriorityLook, 7> PriorityLooks{{
 
 QLabel *makeLabel(const QString &name, const QString &caption, QWidget *parent, bool bold = false)
 {
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(name);
+    QLabel *l = plainLabel(name, caption, parent);
     if (bold) {
         QFont f = l->font();
         f.setBold(true);
@@ -412,17 +412,17 @@ void TOptionsFrm::UpdatePriorityLabel()
 
 void TOptionsFrm::EmptyLogBtnclick()
 {
-    if (QMessageBox::question(this, Title, CustomMsg(100), QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (plainMessageBox(this, QMessageBox::Question, Title, CustomMsg(100),
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const QString path = MainFrm->AppDir + RunLogWriter::resultsLogName();
     if (!QFileInfo::exists(path))
         return;
     if (QFile::remove(path)) {
-        QMessageBox::information(this, Title, CustomMsg(101));
+        plainMessageBox(this, QMessageBox::Information, Title, CustomMsg(101));
         MainFrm->DisableThemedButton(EmptyLogBtn);
     } else {
-        QMessageBox::warning(this, Title, CustomMsg(102));
+        plainMessageBox(this, QMessageBox::Warning, Title, CustomMsg(102));
     }
 }
 
@@ -549,11 +549,10 @@ void TOptionsFrm::fillShutdownList()
 
 void TOptionsFrm::showErrorBox(const QString &text)
 {
-    QMessageBox::critical(this, Title, text);
+    plainMessageBox(this, QMessageBox::Critical, Title, text);
 }
 
 void TOptionsFrm::showPlainBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, Title, text, QMessageBox::Ok, this);
-    box.exec();
+    plainMessageBox(this, QMessageBox::NoIcon, Title, text);
 }

@@ -4,6 +4,7 @@
 #include "JvGradient.h"
 #include "MessageList.h"
 #include "Options.h"
+#include "PlainText.h"
 #include "WindowFont.h"
 #include "WindowPlace.h"
 
@@ -21,8 +22,7 @@ namespace {
 
 QLabel *centredLabel(const QString &name, const QString &caption, bool bold, QWidget *parent)
 {
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(name);
+    QLabel *l = plainLabel(name, caption, parent);
     l->setAlignment(Qt::AlignCenter);
     QFont f = l->font();
     f.setPointSize(12);
@@ -65,7 +65,7 @@ TShutdownFrm::TShutdownFrm(QWidget *parent)
     StopTimer->setInterval(1000);
 
     showError = [this](const QString &text) {
-        QMessageBox::critical(this, u"Kestrelmarch"_s, text);
+        plainMessageBox(this, QMessageBox::Critical, u"Kestrelmarch"_s, text);
     };
 
     connect(StopTimer, &QTimer::timeout, this, &TShutdownFrm::StopTimerTimer);

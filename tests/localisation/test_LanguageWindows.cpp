@@ -5,14 +5,17 @@
 #include "LanguageApply.h"
 #include "LanguageFile.h"
 #include "MainComponents.h"
+#include "OptionsUnit.h"
 #include "ProfileIni.h"
 #include "Registry.h"
 #include "RunControl.h"
+#include "ShutdownUnit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +115,86 @@ TEST_F(LanguageWindows, EveryKeyOfTheBuiltInTextReachesItsComponent)
     EXPECT_TRUE(windows.MainFrm->windowTitle().startsWith(u"Kestrelmarch "_s));
     EXPECT_FALSE(QFile::exists(file(u"temp.lng"_s)));
     EXPECT_EQ(windows.MainFrm->CustomMsg(133), u"unknown error during analyzing"_s);
+}
+
+TEST_F(LanguageWindows, MarkupInALanguageFileIsShownAsItIs)
+{
+    // Every caption and two messages of the built-in text become markup: a heading, and a
+    // picture of this folder, which a label taking it for rich text would load.
+    const ProfileIni builtIn(MessageList::builtInResourcePath());
+    const QString markup = u"<h1 style=\"color:red\">%1</h1><img src=\"%2\">"_s;
+    const QString picture = file(u"picture.png"_s);
+    QByteArray text = "[Language]\r\nName=Markup\r\n";
+    for (const QString &section : WindowNames) {
+        text += "[" + section.toUtf8() + "]\r\n";
+        for (const QString &key : builtIn.readSection(section))
+            text += key.toUtf8() + "=" + markup.arg(key, picture).toUtf8() + "\r\n";
+    }
+    text += "[CustomMessages]\r\n";
+    QStringList messages = MessageList::builtInMessages();
+    messages[100] = markup.arg(u"100"_s, picture);
+    messages[110] = markup.arg(u"110"_s, picture);
+    for (int i = 0; i < messages.size(); ++i)
+        text += u"%1=%2\r\n"_s.arg(i, 5, 10, QChar(u'0')).arg(messages[i]).toUtf8();
+    const QString path = file(u"markup.lng"_s);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(true));
+        reg.writeString(u"OpLangPath"_s, path);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"Language"_s));
+    AppWindows windows = createWindows(startup());
+    activate(windows.MainFrm.get()); // applies the file to all eight windows
+
+    int captions = 0;
+    for (QWidget *window : windows.inOrder()) {
+        const QString name = window->objectName();
+        const QStringList keys = builtIn.readSection(name);
+        LanguageApply::forEachCaption(window, [&](QObject *c, const auto &kind) {
+            if (!keys.contains(c->objectName(), Qt::CaseInsensitive))
+                return;
+            ++captions;
+            EXPECT_EQ(kind.get(c), markup.arg(c->objectName(), picture))
+                << name.toStdString() << "." << c->objectName().toStdString();
+        });
+        // Every label, named or not, given its text by the file or by the program.
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->pixmap().isNull())
+                EXPECT_EQ(label->textFormat(), Qt::PlainText)
+                    << name.toStdString() << "." << label->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(captions, 80);
+
+    // Two boxes that show a message of the file.
+    struct Box
+    {
+        QString text;
+        Qt::TextFormat format;
+    };
+    QList<Box> boxes;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&boxes] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.append({box->text(), box->textFormat()});
+            box->reject();
+        }
+    });
+    poll.start(10);
+    windows.side.OptionsFrm->EmptyLogBtnclick(); // asks first
+    for (int tick = 0; tick < 15; ++tick)
+        windows.side.ShutdownFrm->StopTimerTimer(); // no power actions in a test: message 110
+    poll.stop();
+    ASSERT_EQ(boxes.size(), 2);
+    for (const Box &b : boxes)
+        EXPECT_EQ(b.format, Qt::PlainText) << b.text.toStdString();
+    EXPECT_EQ(boxes[0].text, messages[100]);
+    EXPECT_EQ(boxes[1].text, messages[110]);
 }
 
 TEST_F(LanguageWindows, CreationReachesTheMainWindowAndActivationAllEight)
