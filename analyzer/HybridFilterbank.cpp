@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <utility>
 
@@ -20,47 +21,72 @@ std::pair<std::size_t, std::size_t> bandsNeeded(std::size_t first, std::size_t l
     return {first > 0 ? first - 1 : 0, std::min(HybridFilterbank::bands - 1, last + 1)};
 }
 
-std::vector<double> prototype(double fc)
+// The prototype lowpass for any cutoff, and its power gain at a frequency; the Kaiser window and
+// the cosines and sines do not depend on the cutoff, so the search below reuses them.
+class PrototypeDesign
 {
-    // Chosen, with the cutoff below, as the pair under which lame's decodes show the most
-    // exactly zeroed lines at their own grid.
-    const double beta = 11.0;
-    std::vector<double> h(HybridFilterbank::taps);
-    for (std::size_t n = 0; n < h.size(); ++n) {
-        const double t = double(n) - 256.0;
-        const double r = t / 256.0;
-        const double kaiser = std::fabs(r) <= 1 ? besselI0(beta * std::sqrt(1 - r * r)) / besselI0(beta) : 0;
-        const double sinc = t == 0 ? 2 * fc : std::sin(2 * pi * fc * t) / (pi * t);
-        h[n] = sinc * kaiser;
+public:
+    PrototypeDesign() : m_kaiser(HybridFilterbank::taps)
+    {
+        // Chosen, with the cutoff below, as the pair under which lame's decodes show the most
+        // exactly zeroed lines at their own grid.
+        const double beta = 11.0;
+        const double norm = besselI0(beta);
+        for (std::size_t n = 0; n < m_kaiser.size(); ++n) {
+            const double r = (double(n) - 256.0) / 256.0;
+            m_kaiser[n] = std::fabs(r) <= 1 ? besselI0(beta * std::sqrt(1 - r * r)) / norm : 0;
+        }
     }
-    return h;
-}
 
-double gainAt(const std::vector<double> &h, double f)
-{
-    double re = 0, im = 0;
-    for (std::size_t n = 0; n < h.size(); ++n) {
-        re += h[n] * std::cos(2 * pi * f * double(n));
-        im -= h[n] * std::sin(2 * pi * f * double(n));
+    std::vector<double> prototype(double fc) const
+    {
+        std::vector<double> h(HybridFilterbank::taps);
+        for (std::size_t n = 0; n < h.size(); ++n) {
+            const double t = double(n) - 256.0;
+            const double sinc = t == 0 ? 2 * fc : std::sin(2 * pi * fc * t) / (pi * t);
+            h[n] = sinc * m_kaiser[n];
+        }
+        return h;
     }
-    return re * re + im * im;
-}
+
+    // Power gain at frequency f (a fraction of the sample rate); the table for each f is made once.
+    double gainAt(const std::vector<double> &h, double f)
+    {
+        auto &[cosines, sines] = m_tables[f];
+        if (cosines.empty())
+            for (std::size_t n = 0; n < h.size(); ++n) {
+                cosines.push_back(std::cos(2 * pi * f * double(n)));
+                sines.push_back(std::sin(2 * pi * f * double(n)));
+            }
+        double re = 0, im = 0;
+        for (std::size_t n = 0; n < h.size(); ++n) {
+            re += h[n] * cosines[n];
+            im -= h[n] * sines[n];
+        }
+        return re * re + im * im;
+    }
+
+private:
+    std::vector<double> m_kaiser;
+    std::map<double, std::pair<std::vector<double>, std::vector<double>>> m_tables;
+};
 } // namespace
 
 HybridFilterbank::HybridFilterbank() : m_window(taps), m_modulation(bands * 64), m_mdct(lines * 36)
 {
     // Cutoff tuned so that the prototype passes half the power at the band edge (1/128 of the
     // sample rate): then neighbouring bands add up to a flat response.
+    PrototypeDesign design;
     double lo = 0.7 / 128, hi = 1.3 / 128;
     for (int i = 0; i < 40; ++i) {
         const double mid = 0.5 * (lo + hi);
-        const std::vector<double> h = prototype(mid);
-        if (gainAt(h, 1.0 / 128) / gainAt(h, 0) < 0.5)
+        const std::vector<double> h = design.prototype(mid);
+        if (design.gainAt(h, 1.0 / 128) / design.gainAt(h, 0) < 0.5)
             lo = mid;
         else
             hi = mid;
     }
-    std::vector<double> h = prototype(0.5 * (lo + hi));
+    std::vector<double> h = design.prototype(0.5 * (lo + hi));
     // Scale so that a band filter has unit energy: white noise keeps its variance per line.
     double energy = 0;
     for (std::size_t n = 0; n < taps; ++n) {

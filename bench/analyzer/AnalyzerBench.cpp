@@ -1,14 +1,18 @@
-// Prints the analyzer's realtime factor on a 5-minute 44.1 kHz stereo track beside the time
-// `sox FILE -n stat` takes on the same file in the same run, and the analyzer's peak resident
-// memory for a 1-minute and a 60-minute file (streaming keeps the two the same).
+// Prints the analyzer's realtime factor on a 5-minute 44.1 kHz stereo track and on a 20-second
+// clip (where the fixed cost per file shows: start-up, planning, the frame-grid scans), in
+// process and as a process, beside the time `sox FILE -n stat` takes on the same file in the
+// same run, and the analyzer's peak resident memory for a 1-minute and a 60-minute file
+// (streaming keeps the two the same).
 //   km_analyzer_bench [--keep DIR]
 #include "Analyzer.h"
 #include "ProcessRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,14 @@ void makeTrack(const fs::path &path, int seconds)
     }
 }
 
+double bestOf3(const std::function<double()> &run)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, run());
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -47,27 +59,32 @@ int main(int argc, char **argv)
             return 1;
         dir = tmpl;
     }
-    const fs::path five = dir / "five-minutes.wav", one = dir / "one-minute.wav", sixty = dir / "sixty-minutes.wav";
+    const fs::path five = dir / "five-minutes.wav", clip = dir / "twenty-seconds.wav", one = dir / "one-minute.wav",
+                   sixty = dir / "sixty-minutes.wav";
     makeTrack(five, 300);
+    makeTrack(clip, 20);
     makeTrack(one, 60);
     makeTrack(sixty, 3600);
 
-    // Speed: in-process on one thread, best of three, against sox's own pass over the file.
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto t0 = Clock::now();
-        km::analyzer::analyzeFile(five.string());
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    double soxBest = 1e9;
-    for (int i = 0; i < 3; ++i)
-        soxBest = std::min(soxBest, runProcess({"sox", five.string(), "-n", "stat"}).seconds);
-    const ProcessResult whole = runProcess({KM_AUCDTECT, "-mS0", five.string()});
-    std::printf("5-minute 44.1 kHz stereo track (one thread)\n");
-    std::printf("  analyzer, in process   %7.3f s   %6.0fx realtime\n", best, 300.0 / best);
-    std::printf("  auCDtect.exe, process  %7.3f s   %6.0fx realtime\n", whole.seconds, 300.0 / whole.seconds);
-    std::printf("  sox FILE -n stat       %7.3f s   %6.0fx realtime\n", soxBest, 300.0 / soxBest);
-    std::printf("  analyzer / sox time    %7.2f\n", best / soxBest);
+    // Speed on one thread, best of three: in process, as a process (start-up included), and
+    // sox's own pass over the same file.
+    auto measure = [](const fs::path &file, double seconds, const char *title) {
+        const double inProcess = bestOf3([&] {
+            const auto t0 = Clock::now();
+            km::analyzer::analyzeFile(file.string());
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        });
+        const double process = bestOf3([&] { return runProcess({KM_AUCDTECT, "-mS0", file.string()}).seconds; });
+        const double sox = bestOf3([&] { return runProcess({"sox", file.string(), "-n", "stat"}).seconds; });
+        std::printf("%s (one thread)\n", title);
+        std::printf("  analyzer, in process   %7.3f s   %6.0fx realtime\n", inProcess, seconds / inProcess);
+        std::printf("  auCDtect.exe, process  %7.3f s   %6.0fx realtime\n", process, seconds / process);
+        std::printf("  sox FILE -n stat       %7.3f s   %6.0fx realtime\n", sox, seconds / sox);
+        return inProcess / sox;
+    };
+    const double ratio = measure(five, 300, "5-minute 44.1 kHz stereo track");
+    std::printf("  analyzer / sox time    %7.2f\n", ratio);
+    measure(clip, 20, "20-second 44.1 kHz stereo clip");
 
     const ProcessResult m1 = runProcess({KM_AUCDTECT, "-mS0", one.string()});
     const ProcessResult m60 = runProcess({KM_AUCDTECT, "-mS0", sixty.string()});
