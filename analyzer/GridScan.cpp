@@ -196,13 +196,15 @@ double GridScan::hybridShare(ZeroCounter &counter, std::size_t offset, Stretches
         if (m_filled[s] != segmentLength)
             continue;
         ++used;
-        // Offsets of one phase share their band samples: keep them for the scan.
+        // Offsets of one phase share their band samples: keep them for the scan. Granules from
+        // the 18 steps of a phase on need no band samples past the last granule's end.
+        const std::size_t needed =
+            std::min(18 * std::size_t(granulesEach) + 36, (segmentLength - HybridFilterbank::taps - phase) / 32);
         std::vector<float> &bandSamples = m_bandCache[s][phase];
-        if (!(m_bandsValid[s] & (1u << phase))) {
+        if (!(m_bandsValid[s] & (1u << phase)) || bandSamples.size() < needed * HybridFilterbank::bands) {
             if (m_reversed[s].empty())
                 m_reversed[s].assign(m_data[s].rbegin(), m_data[s].rend());
-            const std::size_t steps = (segmentLength - HybridFilterbank::taps - phase) / 32;
-            m_hybrid.polyphase(m_reversed[s], HybridFilterbank::taps - 1 + phase, steps, bandSamples, firstBand,
+            m_hybrid.polyphase(m_reversed[s], HybridFilterbank::taps - 1 + phase, needed, bandSamples, firstBand,
                                lastBand);
             m_bandsValid[s] |= 1u << phase;
         }
