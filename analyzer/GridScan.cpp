@@ -62,7 +62,8 @@ public:
     // Blocks of n coefficients, counted from line kLo to kHi; `relative` as for scanHybrid (0:
     // only the rounding noise decides).
     ZeroCounter(std::size_t n, std::size_t kLo, std::size_t kHi, double noiseStd, double relative)
-        : m_n(n), m_kLo(kLo), m_kHi(kHi), m_blocks(capacity * n), m_squares((n + 1) * capacity, 0.0f),
+        : m_n(n), m_kLo(kLo), m_kHi(kHi), m_blocks(capacity * n), m_silence(n, 0.0f),
+          m_squares((n + 1) * capacity, 0.0f),
           m_loud2(float(neighbourLimit * neighbourLimit * noiseStd * noiseStd * double(2 * neighbourhood))),
           m_zero2(float(zeroLimit * zeroLimit * noiseStd * noiseStd)),
           m_rel2(float(relative * relative / double(2 * neighbourhood)))
@@ -109,20 +110,47 @@ private:
 
     template <std::size_t L> void count()
     {
-        // Squares lane by lane (row k holds line k of every block); lanes beyond the blocks
-        // given, and the row past the last line, stay zero and count nothing.
+        if (m_rel2 > 0)
+            count<L, true>();
+        else
+            count<L, false>(); // a zero share of the neighbours never decides
+    }
+
+    template <std::size_t L, bool Relative> void count()
+    {
+        using simd::f4;
+        using simd::i4;
+        using simd::load;
+        // Squares lane by lane (row k holds line k of every block), four blocks and four lines
+        // at a time; lanes beyond the blocks given, and the row past the last line, stay zero
+        // and count nothing.
         const std::size_t lo = m_kLo - neighbourhood, hi = std::min(m_n, m_kHi + neighbourhood + 1);
         float *sq = m_squares.data();
-        for (std::size_t l = 0; l < L; ++l) {
-            const float *b = m_blocks.data() + l * m_n;
-            for (std::size_t k = lo; k < hi; ++k)
-                sq[k * L + l] = l < m_used ? b[k] * b[k] : 0.0f;
+        for (std::size_t l0 = 0; l0 < L; l0 += 4) {
+            const float *b[4];
+            for (std::size_t j = 0; j < 4; ++j)
+                b[j] = l0 + j < m_used ? m_blocks.data() + (l0 + j) * m_n : m_silence.data();
+            std::size_t k = lo;
+            for (; k + 4 <= hi; k += 4) {
+                f4 r[4];
+                for (std::size_t j = 0; j < 4; ++j) {
+                    r[j] = load(b[j] + k);
+                    r[j] *= r[j];
+                }
+                const f4 a = simd::interleaveLow(r[0], r[1]), c = simd::interleaveLow(r[2], r[3]);
+                const f4 d = simd::interleaveHigh(r[0], r[1]), e = simd::interleaveHigh(r[2], r[3]);
+                simd::store(sq + k * L + l0, __builtin_shufflevector(a, c, 0, 1, 4, 5));
+                simd::store(sq + (k + 1) * L + l0, __builtin_shufflevector(a, c, 2, 3, 6, 7));
+                simd::store(sq + (k + 2) * L + l0, __builtin_shufflevector(d, e, 0, 1, 4, 5));
+                simd::store(sq + (k + 3) * L + l0, __builtin_shufflevector(d, e, 2, 3, 6, 7));
+            }
+            for (; k < hi; ++k)
+                for (std::size_t j = 0; j < 4; ++j)
+                    sq[k * L + l0 + j] = b[j][k] * b[j][k];
         }
         for (std::size_t l = 0; l < L; ++l)
             sq[hi * L + l] = 0.0f;
         // Energy of the lines k-8 .. k+8 without line k, slid along.
-        using simd::f4;
-        using simd::i4;
         constexpr std::size_t V = L / 4;
         f4 window[V] = {};
         for (std::size_t k = lo; k < std::min(m_n, m_kLo + neighbourhood + 1); ++k)
@@ -138,7 +166,10 @@ private:
                 const f4 around = window[v] - c2;
                 const i4 loud = around >= loud2; // all bits set where true
                 candidates[v] -= loud;
-                zeros[v] -= loud & ((c2 < zero2) | (c2 < rel2 * around));
+                if constexpr (Relative)
+                    zeros[v] -= loud & ((c2 < zero2) | (c2 < rel2 * around));
+                else
+                    zeros[v] -= loud & (c2 < zero2);
                 window[v] -= simd::load(leaving + 4 * v);
                 window[v] += simd::load(entering + 4 * v);
             }
@@ -150,7 +181,7 @@ private:
     }
 
     std::size_t m_n, m_kLo, m_kHi;
-    std::vector<float> m_blocks, m_squares;
+    std::vector<float> m_blocks, m_silence, m_squares;
     float m_loud2, m_zero2, m_rel2;
     std::size_t m_used = 0;
     std::int64_t m_candidates = 0, m_zeros = 0;
