@@ -72,7 +72,7 @@ private:
 };
 } // namespace
 
-HybridFilterbank::HybridFilterbank() : m_window(taps), m_modulation(bands * 64), m_mdct(lines * 36)
+HybridFilterbank::HybridFilterbank() : m_window(taps), m_modulation(bands * 64), m_mdctSplat(lines * 36)
 {
     // Cutoff tuned so that the prototype passes half the power at the band edge (1/128 of the
     // sample rate): then neighbouring bands add up to a flat response.
@@ -104,8 +104,8 @@ HybridFilterbank::HybridFilterbank() : m_window(taps), m_modulation(bands * 64),
             m_modulation[i * bands + k] = float(std::cos((2 * double(k) + 1) * (double(i) - 16) * pi / 64));
     for (std::size_t k = 0; k < lines; ++k)
         for (std::size_t n = 0; n < 36; ++n)
-            m_mdct[n * lines + k] = float(std::sin(pi / 36 * (double(n) + 0.5)) * std::sqrt(2.0 / 18) *
-                                       std::cos(pi / 72 * (2 * double(n) + 1 + 18) * (2 * double(k) + 1)));
+            m_mdctSplat[n * lines + k] = simd::splat(float(std::sin(pi / 36 * (double(n) + 0.5)) * std::sqrt(2.0 / 18) *
+                                                     std::cos(pi / 72 * (2 * double(n) + 1 + 18) * (2 * double(k) + 1))));
     const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
     for (int i = 0; i < 8; ++i) {
         m_cs[i] = float(1 / std::sqrt(1 + c[i] * c[i]));
@@ -143,42 +143,50 @@ void HybridFilterbank::polyphase(const std::vector<float> &reversed, std::size_t
     }
 }
 
+template <std::size_t V>
+void HybridFilterbank::lineGroup(const std::vector<float> &bandSamples, std::size_t t, std::size_t sb0, float *out) const
+{
+    // 4 * V bands side by side; each line's sum still runs over its 36 band samples in order.
+    using simd::f4;
+    // Odd bands are frequency-inverted: every other band sample of them changes sign.
+    const f4 invert = {1.0f, -1.0f, 1.0f, -1.0f};
+    const f4 oddSign = (sb0 & 1) ? -invert : invert;
+    f4 v[36][V];
+    for (std::size_t n = 0; n < 36; ++n)
+        for (std::size_t h = 0; h < V; ++h) {
+            v[n][h] = simd::load(bandSamples.data() + (t + n) * bands + sb0 + 4 * h);
+            if (n & 1)
+                v[n][h] *= oddSign;
+        }
+    // A few lines at a time, so that their sums stay in registers.
+    constexpr std::size_t block = V == 2 ? 6 : 9;
+    for (std::size_t k0 = 0; k0 < lines; k0 += block) {
+        f4 acc[block][V] = {};
+        for (std::size_t n = 0; n < 36; ++n) {
+            const f4 *m = m_mdctSplat.data() + n * lines + k0;
+            for (std::size_t k = 0; k < block; ++k)
+                for (std::size_t h = 0; h < V; ++h)
+                    acc[k][h] += m[k] * v[n][h];
+        }
+        for (std::size_t k = 0; k < block; ++k)
+            for (std::size_t l = 0; l < 4 * V; ++l)
+                out[(sb0 + l) * lines + k0 + k] = acc[k][l / 4][l % 4];
+    }
+}
+
 void HybridFilterbank::granuleLines(const std::vector<float> &bandSamples, std::size_t t, float *out,
                                     std::size_t firstBand, std::size_t lastBand) const
 {
     const auto [from, to] = bandsNeeded(firstBand, lastBand);
-    // Eight bands side by side (the last group may overlap the one before it); each line's sum
-    // still runs over its 36 band samples in order.
-    using simd::f4;
-    constexpr std::size_t group = 8;
-    // Odd bands are frequency-inverted: every other band sample of them changes sign.
-    const f4 invert = {1.0f, -1.0f, 1.0f, -1.0f};
-    for (std::size_t g = from; g <= to; g += group) {
-        const std::size_t sb0 = std::min(g, bands - group);
-        const f4 oddSign = (sb0 & 1) ? -invert : invert;
-        f4 v[36][2];
-        for (std::size_t n = 0; n < 36; ++n) {
-            const float *x = bandSamples.data() + (t + n) * bands + sb0;
-            v[n][0] = simd::load(x);
-            v[n][1] = simd::load(x + 4);
-            if (n & 1) {
-                v[n][0] *= oddSign;
-                v[n][1] *= oddSign;
-            }
-        }
-        // Six lines at a time, so that their sums stay in registers.
-        for (std::size_t k0 = 0; k0 < lines; k0 += 6) {
-            f4 acc[6][2] = {};
-            for (std::size_t n = 0; n < 36; ++n) {
-                const float *m = m_mdct.data() + n * lines + k0;
-                for (std::size_t k = 0; k < 6; ++k) {
-                    acc[k][0] += m[k] * v[n][0];
-                    acc[k][1] += m[k] * v[n][1];
-                }
-            }
-            for (std::size_t k = 0; k < 6; ++k)
-                for (std::size_t l = 0; l < group; ++l)
-                    out[(sb0 + l) * lines + k0 + k] = acc[k][l / 4][l % 4];
+    // Groups of eight bands, four for a short rest; a group at the top may overlap the one
+    // before it.
+    for (std::size_t g = from; g <= to;) {
+        if (to + 1 - g > 4) {
+            lineGroup<2>(bandSamples, t, std::min(g, bands - 8), out);
+            g += 8;
+        } else {
+            lineGroup<1>(bandSamples, t, std::min(g, bands - 4), out);
+            g += 4;
         }
     }
     for (std::size_t sb = from; sb < to; ++sb)

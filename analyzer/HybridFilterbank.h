@@ -4,6 +4,8 @@
 // the butterflies that reduce the aliasing between neighbouring bands. Its prototype lowpass is
 // our own design (Kaiser-windowed sinc, power-complementary at the band edge), close to but not
 // the encoder's, so a line the encoder zeroed comes back small rather than exactly zero.
+#include "Simd.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -34,8 +36,12 @@ public:
 private:
     std::vector<float> m_window;      // prototype with the band modulation's sign folded in
     std::vector<float> m_modulation;  // 64 x 32, tap-major so the inner loop runs over bands
-    std::vector<float> m_mdct;        // 36 x 18, sample-major, sine window folded in
+    std::vector<simd::f4> m_mdctSplat; // 36 x 18, sample-major, sine window folded in, each in four lanes
     float m_cs[8], m_ca[8];
+
+    // The lines of the 4 * V bands from sb0 on, before the butterflies.
+    template <std::size_t V>
+    void lineGroup(const std::vector<float> &bandSamples, std::size_t t, std::size_t sb0, float *out) const;
 };
 
 } // namespace km::analyzer
