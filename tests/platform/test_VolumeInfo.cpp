@@ -1,4 +1,5 @@
 #include "LocalPath.h"
+#include "RawTempDir.h"
 #include "VolumeInfo.h"
 
 #include <QDir>
@@ -72,8 +73,8 @@ TEST(VolumeInfo, MountsOfThisMachine)
     EXPECT_TRUE(proc.flags & VolumeInfo::CaseSensitiveSearch);
 
     // A link is judged by where it leads, and a name that is not UTF-8 by its folder's mount.
-    const QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("to-proc"));
+    const RawTempDir dir; // removes the folder of the name that is not UTF-8 too
+    const QString link = dir.path() + QStringLiteral("/to-proc");
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc"), link));
     EXPECT_EQ(VolumeInfo::of(link + u'/').mountPoint, QStringLiteral("/proc"));
     const QString odd = LocalPath::decode(QFile::encodeName(dir.path()) + "/caf\xe9/");
