@@ -1,9 +1,9 @@
 #include "MainComponents.h"
 
+#include "ProgramIcon.h"
+
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 
 using namespace Qt::StringLiterals;
 
@@ -28,40 +28,6 @@ LogoPicture::LogoPicture(QWidget *parent) : QWidget(parent)
     setObjectName(u"Logo"_s);
     setFixedHeight(Height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-namespace {
-
-// The bird of the logo, centred on cx, for a picture h pixels high.
-QPainterPath kestrelPath(qreal cx, qreal h)
-{
-    QPainterPath bird;
-    bird.moveTo(cx - h * 0.55, h * 0.42);
-    bird.quadTo(cx - h * 0.2, h * 0.22, cx, h * 0.45);
-    bird.quadTo(cx + h * 0.2, h * 0.22, cx + h * 0.55, h * 0.42);
-    bird.quadTo(cx + h * 0.2, h * 0.36, cx + h * 0.04, h * 0.58);
-    bird.lineTo(cx - h * 0.04, h * 0.58);
-    bird.quadTo(cx - h * 0.2, h * 0.36, cx - h * 0.55, h * 0.42);
-    return bird;
-}
-
-const QColor BirdColor(0xf0, 0xb4, 0x5a);
-
-} // namespace
-
-QIcon programIcon()
-{
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x1d, 0x2b, 0x4a));
-    p.drawRoundedRect(QRectF(0, 0, 64, 64), 12, 12);
-    p.setBrush(BirdColor);
-    p.translate(0, -4);
-    p.drawPath(kestrelPath(32, 80));
-    return QIcon(pm);
 }
 
 void LogoPicture::paintEvent(QPaintEvent *)

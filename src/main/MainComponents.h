@@ -8,7 +8,6 @@
 #include "JvSpecialProgress.h"
 #include "JvWaitingGradient.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QWidget>
 
@@ -44,6 +43,3 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 };
-
-// The program's icon (window and tray), drawn like the logo's bird.
-QIcon programIcon();

@@ -15,6 +15,7 @@
 #include "LanguageFile.h"
 #include "LogShowUnit.h"
 #include "MainComponents.h"
+#include "ProgramIcon.h"
 #include "MainTray.h"
 #include "OptionTable.h"
 #include "OptionsUnit.h"

@@ -95,6 +95,11 @@ QString SendTo::workingFolder(const QString &program)
     return folder;
 }
 
+QString SendTo::iconPath(const QString &program)
+{
+    return QDir(workingFolder(program)).filePath(iconFileName());
+}
+
 QByteArray SendTo::entryText(const QString &program, const QString &description)
 {
     if (!writablePath(program))
@@ -107,6 +112,8 @@ QByteArray SendTo::entryText(const QString &program, const QString &description)
     // %F: every file and folder chosen in the file manager, each one argument.
     text += "Exec="_L1 + execArgument(program) + " %F\n"_L1;
     text += "Path="_L1 + escapeValue(workingFolder(program)) + u'\n';
+    // A full path, so file managers show it without an icon theme of our own.
+    text += "Icon="_L1 + escapeValue(iconPath(program)) + u'\n';
     text += "Terminal=false\n"_L1;
     // Offered for files, not listed among the menu's programs.
     text += "NoDisplay=true\n"_L1;

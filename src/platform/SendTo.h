@@ -10,6 +10,8 @@ class SendTo
 {
 public:
     static QString fileName() { return QStringLiteral("Kestrelmarch.desktop"); }
+    // The program's icon, a file the build writes into the program folder.
+    static QString iconFileName() { return QStringLiteral("kestrelmarch.png"); }
 
     // The user's applications folder ($XDG_DATA_HOME/applications); empty when there is
     // none. Tests set XDG_DATA_HOME or pass a folder of their own.
@@ -38,6 +40,8 @@ public:
     // The working folder written for program: its folder without a trailing "/", the root
     // keeping its "/".
     static QString workingFolder(const QString &program);
+    // The icon written for program: the icon file in its folder.
+    static QString iconPath(const QString &program);
 
 private:
     QString m_folder;

@@ -8,8 +8,10 @@
 #include "LocalPath.h"
 #include "MainComponents.h"
 #include "OptionTable.h"
+#include "ProgramIcon.h"
 #include "Registry.h"
 #include "RunControl.h"
+#include "SendTo.h"
 
 #include "km/BuildConfig.h"
 
@@ -19,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -168,6 +171,13 @@ TEST(VersionTexts, FromTheBuildVersion)
         EXPECT_EQ(v.VersionText, QString::fromLatin1(c.text)) << c.dotted;
         EXPECT_EQ(v.VersionDotted, QString::fromLatin1(c.joined)) << c.dotted;
     }
+}
+
+TEST(ProgramIcon, TheBuildPutsTheIconBesideTheProgramForTheDesktopEntry)
+{
+    const QImage file(QStringLiteral(KM_TEST_APPDIR "/") + SendTo::iconFileName());
+    ASSERT_FALSE(file.isNull());
+    EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32_Premultiplied), programIconImage(256));
 }
 
 TEST(CommandLine, WhatIsQueuedAndWhatIsIgnored)

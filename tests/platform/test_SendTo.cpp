@@ -56,12 +56,15 @@ TEST(SendTo, EntryNamesTheProgramItsFolderAndTakesFiles)
     EXPECT_EQ(entryLine(text, u"Name"_s), u"Kestrelmarch"_s);
     EXPECT_EQ(entryLine(text, u"Exec"_s), u"\"/opt/Kestrel march/kestrelmarch\" %F"_s);
     EXPECT_EQ(entryLine(text, u"Path"_s), u"/opt/Kestrel march"_s);
+    EXPECT_EQ(entryLine(text, u"Icon"_s), u"/opt/Kestrel march/kestrelmarch.png"_s);
     EXPECT_TRUE(entryLine(text, u"MimeType"_s).contains(u"audio/flac;"_s));
     EXPECT_TRUE(entryLine(text, u"MimeType"_s).contains(u"inode/directory;"_s));
 
     // A program at the root keeps the root as its folder.
     EXPECT_EQ(SendTo::workingFolder(u"/kestrelmarch"_s), u"/"_s);
     EXPECT_EQ(entryLine(SendTo::entryText(u"/kestrelmarch"_s, u"K"_s), u"Path"_s), u"/"_s);
+    EXPECT_EQ(entryLine(SendTo::entryText(u"/kestrelmarch"_s, u"K"_s), u"Icon"_s),
+              u"/kestrelmarch.png"_s);
     // A path with bytes that are not UTF-8 cannot be written in the entry.
     EXPECT_TRUE(SendTo::entryText(u"/opt/caf"_s + QChar(0xDCE9) + u"/km"_s, u"K"_s).isEmpty());
 }
