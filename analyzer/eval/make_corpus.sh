@@ -7,7 +7,7 @@
 #                                             7 jobs; STAGE 1 is a smaller first part, 2 all of it)
 #
 # Debian packages the corpora need (apt-get install):
-#   sox libsox-fmt-base flac lame ffmpeg fluidsynth fluid-soundfont-gm fluid-soundfont-gs timgm6mb-soundfont
+#   sox libsox-fmt-base flac lame ffmpeg fluidsynth fluid-soundfont-gm timgm6mb-soundfont
 #   espeak-ng vorbis-tools opus-tools timidity freepats musescore-general-soundfont-lossless
 #   opl3-soundfont csound csound-soundfont flite festival festvox-kallpc16k python3-numpy
 # The broad corpus is built by broad_corpus.py (its docstring says how each source is mastered and
