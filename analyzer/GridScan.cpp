@@ -3,6 +3,7 @@
 #include "Simd.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace km::analyzer {
@@ -219,7 +220,8 @@ double GridScan::zeroShare(Mdct &mdct, ZeroCounter &counter, std::size_t offset,
 }
 
 double GridScan::hybridShare(ZeroCounter &counter, std::size_t offset, Stretches which, int granulesEach,
-                             std::size_t firstBand, std::size_t lastBand, std::int64_t *candidates)
+                             std::size_t firstBand, std::size_t lastBand, bool phaseByPhase,
+                             std::int64_t *candidates)
 {
     const std::size_t phase = offset % 32, step0 = offset / 32;
     int used = 0;
@@ -227,17 +229,19 @@ double GridScan::hybridShare(ZeroCounter &counter, std::size_t offset, Stretches
         if (m_filled[s] != segmentLength)
             continue;
         ++used;
-        // Offsets of one phase share their band samples: keep them for the scan. Granules from
-        // the 18 steps of a phase on need no band samples past the last granule's end.
+        // Offsets of one phase share their band samples: keep them for the scan, one phase per
+        // stretch when the caller goes phase by phase. Granules from the 18 steps of a phase on
+        // need no band samples past the last granule's end.
         const std::size_t needed =
             std::min(18 * std::size_t(granulesEach) + 36, (segmentLength - HybridFilterbank::taps - phase) / 32);
-        std::vector<float> &bandSamples = m_bandCache[s][phase];
-        if (!(m_bandsValid[s] & (1u << phase)) || bandSamples.size() < needed * HybridFilterbank::bands) {
+        const std::size_t slot = phaseByPhase ? 0 : phase;
+        std::vector<float> &bandSamples = m_bandCache[s][slot];
+        if (m_bandPhase[s][slot] != int(phase) || bandSamples.size() < needed * HybridFilterbank::bands) {
             if (m_reversed[s].empty())
                 m_reversed[s].assign(m_data[s].rbegin(), m_data[s].rend());
             m_hybrid.polyphase(m_reversed[s], HybridFilterbank::taps - 1 + phase, needed, bandSamples, firstBand,
                                lastBand);
-            m_bandsValid[s] |= 1u << phase;
+            m_bandPhase[s][slot] = int(phase);
         }
         const std::size_t steps = bandSamples.size() / HybridFilterbank::bands;
         for (int g = 0; g < granulesEach; ++g) {
@@ -289,7 +293,9 @@ GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double rel
         return {};
     // The buffers stay allocated from one scan to the next; what they hold is not reused.
     m_bandCache.resize(m_data.size(), std::vector<std::vector<float>>(32));
-    m_bandsValid.assign(m_data.size(), 0);
+    std::array<int, 32> none;
+    none.fill(-1);
+    m_bandPhase.assign(m_data.size(), none);
     m_reversed.resize(m_data.size());
     // Every offset (32 polyphase phases by 18 granule steps) on a few stretches, phase by phase.
     ZeroCounter counter(n, kLo, kHi, m_noiseStd, relative);
@@ -297,9 +303,9 @@ GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double rel
     std::vector<std::pair<double, std::size_t>> coarse(n);
     for (std::size_t phase = 0; phase < 32; ++phase)
         for (std::size_t o = phase; o < n; o += 32)
-            coarse[o] = {hybridShare(counter, o, searchStretches, 3, firstBand, lastBand, nullptr), o};
+            coarse[o] = {hybridShare(counter, o, searchStretches, 3, firstBand, lastBand, true, nullptr), o};
     return confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
-        return hybridShare(counter, o, confirmStretches, 8, firstBand, lastBand, cand);
+        return hybridShare(counter, o, confirmStretches, 8, firstBand, lastBand, false, cand);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "HybridFilterbank.h"
 #include "Transforms.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -68,8 +69,9 @@ private:
     // best. `share(offset, candidates)` measures one offset on the confirmation stretches.
     GridResult confirm(std::vector<std::pair<double, std::size_t>> coarse,
                        const std::function<double(std::size_t, std::int64_t *)> &share);
+    // `phaseByPhase`: the caller takes all offsets of one phase before the next phase.
     double hybridShare(ZeroCounter &counter, std::size_t offset, Stretches which, int granulesEach,
-                       std::size_t firstBand, std::size_t lastBand, std::int64_t *candidates);
+                       std::size_t firstBand, std::size_t lastBand, bool phaseByPhase, std::int64_t *candidates);
 
     double m_noiseStd;
     std::vector<std::int64_t> m_starts;
@@ -77,7 +79,7 @@ private:
     std::vector<std::size_t> m_filled;
     HybridFilterbank m_hybrid;
     std::vector<std::vector<std::vector<float>>> m_bandCache; // [stretch][phase] band samples
-    std::vector<std::uint32_t> m_bandsValid;                  // per stretch, the phases held
+    std::vector<std::array<int, 32>> m_bandPhase;             // the phase each of those holds, or -1
     std::vector<std::vector<float>> m_reversed;               // each stretch, newest sample first
 };
 
