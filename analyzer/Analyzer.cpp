@@ -1,13 +1,16 @@
 #include "Analyzer.h"
 
 #include "AnalysisError.h"
+#include "BandTracking.h"
 #include "GranuleHoles.h"
 #include "GridScan.h"
+#include "ResampledGrid.h"
 #include "SpectrumStats.h"
 #include "Transforms.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 namespace km::analyzer {
@@ -87,16 +90,29 @@ void addLevels(const std::vector<float> &block, float clipLevel, double &sumSqua
     fullScale += clipped[0] + clipped[1] + clipped[2] + clipped[3];
 }
 
+// Vorbis's long-block window of 2N samples: sin(pi/2 sin^2(pi (n + 1/2) / 2N)), a power-sine
+// that meets the Princen-Bradley condition.
+std::vector<float> vorbisWindow(std::size_t twoN)
+{
+    std::vector<float> w(twoN);
+    for (std::size_t n = 0; n < twoN; ++n) {
+        const double s = std::sin(std::numbers::pi * (double(n) + 0.5) / double(twoN));
+        w[n] = float(std::sin(std::numbers::pi / 2 * s * s));
+    }
+    return w;
+}
+
 struct Extractor
 {
     const AudioFormat &fmt;
     double binHz;
     SpectrumStats midStats, sideStats;
     GranuleHoles midHoles, sideHoles;
+    BandTracking tracking;
 
     std::ptrdiff_t bin(double hz) const { return std::ptrdiff_t(std::lround(hz / binHz)); }
 
-    Features finish(GridScan &grid, double sumSquares, std::int64_t samples)
+    Features finish(GridScan &grid, ResampledGrid &grid32, double sumSquares, std::int64_t samples)
     {
         Features f;
         f.durationSeconds = double(fmt.frames) / fmt.sampleRate;
@@ -136,6 +152,8 @@ struct Extractor
         f.wallMedianDb = average(median, wall - span, wall - gap) - average(median, wall + gap, wall + span);
         f.aboveDb = average(mid, std::min(wall + bin(300), bin(top) - 20), bin(top));
         f.belowDb = average(mid, wall - bin(1500), wall - bin(300));
+        f.topTracking = tracking.correlation(f.wallHz - 2000, f.wallHz - 250, f.wallHz + 300, top);
+        f.highTracking = tracking.correlation(16000, 19500, 20500, 21500);
 
         // Band powers relative to each other need linear means, not dB means.
         auto bandPower = [&](double lo, double hi) {
@@ -188,9 +206,13 @@ struct Extractor
         const double gridLow = 5000 / sr;
         f.gridAac = grid.scan(1024, sineWindow(2048), gridLow, gridTop).contrast;
         f.gridAacKbd = grid.scan(1024, kbdWindow(2048, 4), gridLow, gridTop).contrast;
+        f.gridVorbis = grid.scan(1024, vorbisWindow(2048), gridLow, gridTop).contrast;
         // Our filterbank is close to the encoder's but not the same: a zeroed line comes back
         // some 46 dB under its neighbours rather than at the noise floor.
         f.gridMp3 = grid.scanHybrid(gridLow, gridTop, 0.005).contrast;
+        // A decode made at 32 kHz has nothing above 16 kHz: only then is its grid looked for.
+        if (f.wallHz < 16200)
+            f.gridMp3At32k = grid32.scanHybrid(5000, std::min(f.wallHz, 15800.0) - 300, 0.005).contrast;
         return f;
     }
 };
@@ -239,8 +261,10 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
     const double stftFloor = msVar * stft.noiseGain();
     Extractor ex{fmt, double(fmt.sampleRate) / double(stftLength),
                  SpectrumStats(stft.bins(), stftFloor), SpectrumStats(stft.bins(), stftFloor, false),
-                 GranuleHoles(fmt.sampleRate, msVar), GranuleHoles(fmt.sampleRate, msVar)};
+                 GranuleHoles(fmt.sampleRate, msVar), GranuleHoles(fmt.sampleRate, msVar),
+                 BandTracking(stft.bins(), double(fmt.sampleRate) / double(stftLength), stftFloor)};
     GridScan grid(fmt.frames, std::sqrt(msVar));
+    ResampledGrid grid32(fmt.frames, fmt.sampleRate, std::sqrt(msVar));
 
     SignalWindow win;
     std::int64_t stftNext = 0;
@@ -260,6 +284,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
             break;
         addLevels(block, clipLevel, sumSquares, fullScale);
         grid.offer(position, block.data(), got, fmt.channels);
+        grid32.offer(position, block.data(), got, fmt.channels);
         win.append(block.data(), got, fmt.channels);
         position += got;
 
@@ -267,6 +292,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
             const auto at = std::size_t(stftNext - win.base);
             stft.compute(win.mid.data() + at, power.data());
             ex.midStats.add(power.data());
+            ex.tracking.add(power.data());
             if (stereo) {
                 stft.compute(win.side.data() + at, power.data());
                 ex.sideStats.add(power.data());
@@ -291,7 +317,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
     if (position < fmt.frames)
         throw AnalysisError("the file is truncated", "the audio data ends before the header says");
     result.format.frames = position;
-    result.features = ex.finish(grid, sumSquares, position * fmt.channels);
+    result.features = ex.finish(grid, grid32, sumSquares, position * fmt.channels);
     result.features.clippedShare = position > 0 ? double(fullScale) / double(position * fmt.channels) : 0;
     return result;
 }

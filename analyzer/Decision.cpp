@@ -1,6 +1,7 @@
 #include "Decision.h"
 
 #include "Analyzer.h"
+#include "DecisionModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,20 @@ double logShare(double share)
     return std::log10(share + 0.003);
 }
 
+// The strongest frame-grid contrasts: MP3's hybrid filterbank (at 44.1 kHz, or at 32 kHz for
+// a decode of an encode made at that rate) and the MDCT of AAC (KBD window, ffmpeg's) or Vorbis.
+// The sine-window AAC scan is measured but left out: on genuine sustained sines (bells) it
+// reached 0.28 and it found no decode the others missed.
+double mp3Grid(const Features &f)
+{
+    return std::max(f.gridMp3, f.gridMp3At32k);
+}
+
+double mdctGrid(const Features &f)
+{
+    return std::max(f.gridAacKbd, f.gridVorbis);
+}
+
 // The inputs, in the order of the weights below.
 std::vector<ModelInput> inputsOf(const Features &f)
 {
@@ -32,21 +47,32 @@ std::vector<ModelInput> inputsOf(const Features &f)
         {"above", clip(f.aboveDb, 0, 30) / 10},
         {"switched", logShare(f.switchedShare)},
         {"side_switched", logShare(f.sideSwitchedShare)},
-        {"grid_aac", clip(std::max(f.gridAac, f.gridAacKbd), -0.1, 1.0) * 10},
-        {"grid_mp3", clip(f.gridMp3, -0.1, 1.0) * 10},
+        {"grid_mdct", clip(mdctGrid(f), -0.1, 1.0) * 10},
+        {"grid_mp3", clip(mp3Grid(f), -0.1, 1.0) * 10},
         // How much top octave there is to judge by: the grid scans count lines only where
         // there is content, so a bright track shows a high-bitrate encode more plainly than a
         // dark one. Used by the CDDA side only.
         {"hf", clip(f.hfDb, -60, 0) / 10},
+        // Whether 20.5-21.5 kHz moves with the music: content above where encoders cut. Used
+        // by the CDDA side only (a clipped decode has it too).
+        {"tracking", clip(f.highTracking, -0.5, 1.0) * 4},
     };
 }
 
-constexpr std::size_t inputCount = 8;
+constexpr std::size_t inputCount = 9;
 
 struct Model
 {
     double intercept;
     double weights[inputCount];
+
+    static constexpr Model from(const double (&fitted)[inputCount + 1])
+    {
+        Model m{fitted[0], {}};
+        for (std::size_t i = 0; i < inputCount; ++i)
+            m.weights[i] = fitted[i + 1];
+        return m;
+    }
 
     double probability(const std::vector<ModelInput> &in) const
     {
@@ -57,22 +83,44 @@ struct Model
     }
 };
 
-// Both models are logistic over the inputs, fitted by analyzer/eval/fit_model.py on the
-// calibration corpus only (see analyzer/README.md for the fits and their figures).
+// Both models are logistic over the inputs; they and the trace thresholds are fitted by
+// analyzer/eval/fit_model.py into DecisionModel.h (see analyzer/README.md for the fits and their
+// held-out figures).
 //
-// The lossy model: every genuine file against every lossy decode, genuine files weighted 3x
-// in total. It decides the MPEG verdict.
-constexpr Model lossyModel = {15.5486, {-0.0478, -0.2918, -1.2690, 0.3177, 8.2253, 3.6152, 2.9526, 0.0000}};
+// The lossy model: genuine files against lossy decodes that carry a frame grid (MP3, AAC,
+// Vorbis), genuine files weighted 3x in total. It sets the percentage of an MPEG verdict, and
+// only where a frame-grid trace allows one.
+constexpr Model lossyModel = Model::from(fitted::lossy);
 
-// The CDDA model: genuine files against the encodes that are hardest to see (MP3 320 kbps and
-// V0, AAC 256 kbps) in equal total weight. Its probability of genuine is what a CDDA verdict
-// reports: how sure the analyzer can be that the track is not the same music encoded at a high
-// bitrate, given what the track lets it see.
-constexpr Model cddaModel = {12.0238, {0.0770, 0.2988, 0.1313, 3.7546, 3.8656, 2.3149, 2.8363, 0.2463}};
+// The CDDA model: genuine files against every decode in equal total weight, the encodes that
+// are hardest to see (MP3 320 kbps and V0, AAC 256 kbps, Vorbis, Opus) weighing as much as all
+// the others. Its probability of genuine is what a
+// CDDA verdict reports: how sure the analyzer can be that the track is not the same music
+// encoded at a high bitrate, given what the track lets it see.
+constexpr Model cddaModel = Model::from(fitted::cdda);
 
-// An MPEG verdict needs at least this probability of a lossy source.
-// Set well above 0.5 because a false MPEG verdict costs the user a good file.
-constexpr double mpegThreshold = 0.9;
+// The frame-grid contrasts beyond which a track carries a codec's own trace, one per scan: 1.5
+// times the highest contrast any genuine calibration track gave on that grid, plus 0.02. Below
+// them the wall, the residue above it and the switched granules can never make an MPEG verdict
+// on their own (decaying notes and steep converter filters show them too).
+constexpr double Features::*const tracedScans[] = {&Features::gridMp3, &Features::gridMp3At32k, &Features::gridAacKbd,
+                                                   &Features::gridVorbis};
+static_assert(std::size(tracedScans) == std::size(fitted::trace));
+
+// A CDDA verdict needs no trace of a codec: switched granules no more common than in 99 % of
+// the genuine calibration tracks (mid and side).
+constexpr double maxSwitched = fitted::maxSwitched, maxSideSwitched = fitted::maxSideSwitched;
+
+// Content above where encoders cut (20.5-21.5 kHz) that rises and falls with the music below
+// (correlation at least this) is the positive sign of a genuine source. Without it (a steep
+// converter filter, a dull master, or a codec that leaves no grid, such as Opus) a CDDA verdict
+// says no more than `unprovenCdda`.
+constexpr double minTracking = 0.5, unprovenCdda = 0.8;
+
+// The least percentage an MPEG verdict reports: a trace beyond the extreme of every genuine
+// track's is itself strong evidence (held out by generator, no genuine track came within 0.8
+// of the threshold); the lossy model may raise it.
+constexpr double minMpeg = 0.9;
 
 // Energy from 15 to 20 kHz against 2 to 8 kHz below which a track that does not look lossy
 // cannot be vouched for either (dark recordings, band-limited masters, speech).
@@ -98,6 +146,14 @@ double genuineProbability(const Features &f)
     return 1.0 - cddaModel.probability(inputsOf(f));
 }
 
+bool hasCodecTrace(const Features &f)
+{
+    for (std::size_t i = 0; i < std::size(tracedScans); ++i)
+        if (f.*tracedScans[i] >= fitted::trace[i])
+            return true;
+    return false;
+}
+
 Verdict decide(const AudioFormat &format, const Features &f)
 {
     Verdict v;
@@ -115,13 +171,14 @@ Verdict decide(const AudioFormat &format, const Features &f)
     }
     const double p = lossyProbability(f);
     v.lossyProbability = p;
-    if (p >= mpegThreshold) {
+    // A codec's own frame grid makes the verdict; the other signs only set its percentage.
+    if (hasCodecTrace(f)) {
         v.kind = Verdict::Kind::Mpeg;
-        v.percent = int(std::lround(100 * p));
+        v.percent = int(std::lround(100 * std::max(p, minMpeg)));
         return v;
     }
-    // Signs of a lossy source, but not enough for an MPEG verdict: vouching for the track
-    // would be as wrong as condemning it.
+    // Signs of a lossy source, but no frame grid to support them: vouching for the track would
+    // be as wrong as condemning it.
     if (p >= 0.5) {
         v.reason = "the signs of a lossy source are too weak to be sure";
         return v;
@@ -132,9 +189,15 @@ Verdict decide(const AudioFormat &format, const Features &f)
         v.reason = "too little high-frequency content to tell";
         return v;
     }
+    if (f.switchedShare > maxSwitched || f.sideSwitchedShare > maxSideSwitched) {
+        v.reason = "the signs of a lossy source are too weak to be sure";
+        return v;
+    }
     // A CDDA verdict says no more than the weaker of the two models allows; where a 320 kbps
     // encode of the same music could look as this track does, there is no verdict to give.
-    const double genuine = std::min(1 - p, genuineProbability(f));
+    double genuine = std::min(1 - p, genuineProbability(f));
+    if (f.highTracking < minTracking)
+        genuine = std::min(genuine, unprovenCdda);
     v.genuineProbability = genuine;
     if (genuine < minCdda) {
         v.reason = "the signs of a lossy source are too weak to be sure";

@@ -1,6 +1,7 @@
 #pragma once
-// The calibrated decision: gates for what cannot be judged, then a logistic model over the
-// features, and the verdict line that the check run reads.
+// The calibrated decision: gates for what cannot be judged, a codec's frame-grid trace as the
+// condition of an MPEG verdict, logistic models over the features, and the verdict line that
+// the check run reads.
 #include "AudioReader.h"
 #include "Features.h"
 
@@ -32,6 +33,10 @@ double lossyProbability(const Features &f);
 
 // Probability of genuine origin against a high-bitrate encode of the same music (the CDDA model).
 double genuineProbability(const Features &f);
+
+// Whether a frame-grid contrast lies beyond anything genuine audio gave: the trace an MPEG
+// verdict needs, and that makes one.
+bool hasCodecTrace(const Features &f);
 
 Verdict decide(const AudioFormat &format, const Features &f);
 

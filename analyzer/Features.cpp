@@ -25,7 +25,11 @@ const std::vector<Features::Field> &Features::fields()
         {"side_switched_share", &Features::sideSwitchedShare},
         {"grid_aac", &Features::gridAac},
         {"grid_aac_kbd", &Features::gridAacKbd},
+        {"grid_vorbis", &Features::gridVorbis},
         {"grid_mp3", &Features::gridMp3},
+        {"grid_mp3_32k", &Features::gridMp3At32k},
+        {"top_tracking", &Features::topTracking},
+        {"high_tracking", &Features::highTracking},
         {"loud_granules", &Features::loudGranules},
         {"clipped_share", &Features::clippedShare},
     };

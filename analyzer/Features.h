@@ -26,7 +26,11 @@ struct Features
     double sideSwitchedShare = 0; // the same in the side signal
     double gridAac = 0;        // zero-coefficient contrast on the 1024 grid, sine window
     double gridAacKbd = 0;     // the same with the Kaiser-Bessel-derived window
+    double gridVorbis = 0;     // the same with Vorbis's power-sine window (long blocks of 2048)
     double gridMp3 = 0;        // the same on the 576 grid
+    double gridMp3At32k = 0;   // the same on the 576 grid of a 32 kHz encode (the track converted to 32 kHz)
+    double topTracking = 0;    // how the level above the wall follows the level below it (correlation)
+    double highTracking = 0;   // the same for 20.5-21.5 kHz against 16-19.5 kHz
     double loudGranules = 0;   // granules loud enough below 11 kHz to look at the top
     double clippedShare = 0;   // samples at full scale (clipped), as a share of all samples
 

@@ -51,6 +51,8 @@ public:
     GridResult scanHybrid(double loFraction, double hiFraction, double relative);
 
     int filledSegments() const;
+    // Where each stretch starts, in frames of the track.
+    const std::vector<std::int64_t> &stretchStarts() const { return m_starts; }
 
 private:
     // Which stretches a measurement uses: every `stride`-th from `first`, at most `count`. The

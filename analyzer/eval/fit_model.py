@@ -1,30 +1,115 @@
 #!/usr/bin/env python3
-"""Fits the analyzer's logistic model on a measured calibration set.
+"""Fits the analyzer's decision on measured sets and reports it on generators the fit never saw.
 
-usage: fit_model.py [--cdda] [--cv] CALIB.csv [GENUINE_WEIGHT [L2]]
-CALIB.csv comes from `run_eval.py measure` (the analyzer's --features output, whose x_* columns
-are the model inputs).
+usage:
+  fit_model.py fit CSV...                    fit on every file; write the constants the analyzer
+                                             compiles in (analyzer/DecisionModel.h)
+  fit_model.py heldout [--keep KIND,...] OUT.csv REPORT.csv [CALIB.csv...]
+                                             leave one generator of REPORT.csv out at a time: fit
+                                             on all other files (the other generators of REPORT.csv
+                                             and every CALIB.csv), decide the files of the one left
+                                             out, and write them with those verdicts to OUT.csv
+                                             (run_eval.py targets OUT.csv prints the table);
+                                             generators named by --keep (properties such as
+                                             the old corpus's steep or quiet masters) are never
+                                             left out, always fitted on
+  fit_model.py check CSV                     decide every file with the constants in Decision.cpp
+                                             and count where that differs from the analyzer's own
+                                             verdict (the Python decision must match the C++ one)
 
-The lossy model (default): genuine files are the negatives, every lossy decode a positive.
-Genuine files weigh GENUINE_WEIGHT (default 3) times more in total than the lossy ones, because
-a false MPEG verdict is the costly error. The input x_hf is left out (weight 0).
+The CSVs come from `run_eval.py measure` (the analyzer's --features output plus the file's
+category and generator). A file's generator is the manifest's `generator` column; files from the
+old corpus carry the leading letters of their name.
 
-The CDDA model (--cdda): genuine files against the hardest encodes only (MP3 320 kbps and V0,
-AAC 256 kbps), in equal total weight unless GENUINE_WEIGHT says otherwise, on the files that
-reach it (15-20 kHz band no more than 50 dB under 2-8 kHz). Its probability of genuine is what a
-CDDA verdict reports; the fit prints how often files were genuine at each reported level.
-
---cv fits nothing to use: it predicts each generator (noise, midi, tim, speech, acoustic, loud)
-with a model fitted on all the other files, for several L2 strengths, and prints the held-out log
-loss (and, with --cdda, how often files were genuine at each level). That is how the L2 of
-each model was chosen: a generator the fit never saw is what real collections bring.
-
-Prints the model for Decision.cpp and the largest probabilities that genuine files got.
+What is fitted (the same in every fold):
+- the frame-grid trace thresholds, one per scan (MP3 hybrid at 44.1 and at 32 kHz, AAC's KBD
+  MDCT, Vorbis's MDCT): 1.5 times the highest contrast any genuine file of the fit gave on it,
+  plus 0.02. Below all of them, no MPEG verdict; beyond one, an MPEG verdict whose percentage
+  is the lossy model's, but at least 90.
+- the lossy model: logistic, genuine files (3x weight in total) against the decodes that carry a
+  frame grid (MP3, AAC, Vorbis); inputs without hf and tracking.
+- the CDDA model: logistic, genuine files against every decode in equal total weight (the hardest
+  encodes, MP3 320 and V0, AAC 256, Vorbis and Opus, weigh as much as all others together), on
+  the files with hf >= -50 dB.
+Both with L2 = 0.1 (the intercept is not shrunk), Newton iterations.
+- what a CDDA verdict needs besides: switched granules (mid and side) no more common than in
+  99 % of the genuine files of the fit. Its percentage is capped at 80 % (not fitted) where
+  nothing above 20.5 kHz follows the music.
 """
 import csv
 import math
+import os
 import re
 import sys
+
+# Each grid's trace threshold: its highest contrast on a genuine file of the fit, times
+# TRACE_FACTOR, plus TRACE_MARGIN.
+TRACE_FACTOR = 1.5
+TRACE_MARGIN = 0.02
+# The scans whose contrast can carry an MPEG verdict, by their --features names.
+SCANS = ("grid_mp3", "grid_mp3_32k", "grid_aac_kbd", "grid_vorbis")
+# A CDDA verdict needs switched granules no more common than in this share of genuine files.
+SWITCHED_QUANTILE = 0.99
+# Without content above where encoders cut that follows the music (20.5-21.5 kHz against
+# 16-19.5 kHz, correlation below MIN_TRACKING) a CDDA verdict says at most UNPROVEN_CDDA.
+MIN_TRACKING = 0.5
+UNPROVEN_CDDA = 0.8
+MPEG_THRESHOLD = 0.9
+MIN_HF_DB = -50
+MIN_CDDA = 0.5
+L2 = 0.1
+LOSSY_WEIGHT = 3.0
+HARD = ("mp3_320", "mp3_v0", "aac_256", "vorbis_q3", "vorbis_q6", "opus_96", "opus_128")
+NO_GRID = ("opus_96", "opus_128")  # decodes without a frame grid the scans can meet
+INPUTS = ("low_wall", "high_wall", "above", "switched", "side_switched", "grid_mdct", "grid_mp3", "hf", "tracking")
+CDDA_ONLY = ("hf", "tracking")
+
+
+def num(row, key):
+    try:
+        return float(row.get(key, "") or 0)
+    except ValueError:
+        return 0.0
+
+
+def clip(v, lo, hi):
+    return max(lo, min(hi, v))
+
+
+def log_share(s):
+    return math.log10(s + 0.003)
+
+
+def mp3_grid(r):
+    return max(num(r, "grid_mp3"), num(r, "grid_mp3_32k"))
+
+
+def mdct_grid(r):
+    return max(num(r, "grid_aac_kbd"), num(r, "grid_vorbis"))
+
+
+def has_trace(r, params):
+    return any(num(r, s) >= t for s, t in zip(SCANS, params["trace"]))
+
+
+def inputs(r):
+    """The model inputs, as Decision.cpp's inputsOf computes them."""
+    wall_hz, wall_db = num(r, "wall_hz"), num(r, "wall_db")
+    return [
+        clip(wall_db, 0, 60) / 10 if wall_hz < 19000 else 0.0,
+        clip(wall_db, 0, 60) / 10 if wall_hz >= 19000 else 0.0,
+        clip(num(r, "above_db"), 0, 30) / 10,
+        log_share(num(r, "switched_share")),
+        log_share(num(r, "side_switched_share")),
+        clip(mdct_grid(r), -0.1, 1.0) * 10,
+        clip(mp3_grid(r), -0.1, 1.0) * 10,
+        clip(num(r, "hf_db"), -60, 0) / 10,
+        clip(num(r, "high_tracking"), -0.5, 1.0) * 4,
+    ]
+
+
+def sigmoid(z):
+    return 1 / (1 + math.exp(-max(-35, min(35, z))))
 
 
 def solve(a, b):
@@ -42,7 +127,7 @@ def solve(a, b):
     return [m[i][n] / m[i][i] for i in range(n)]
 
 
-def fit(xs, ys, ws, l2, iters=50):
+def fit(xs, ys, ws, l2=L2, iters=30):
     d = len(xs[0])
     beta = [0.0] * (d + 1)
     for _ in range(iters):
@@ -50,14 +135,15 @@ def fit(xs, ys, ws, l2, iters=50):
         hess = [[0.0] * (d + 1) for _ in range(d + 1)]
         for x, y, w in zip(xs, ys, ws):
             row = [1.0] + x
-            z = sum(b * v for b, v in zip(beta, row))
-            p = 1 / (1 + math.exp(-max(-35, min(35, z))))
+            p = sigmoid(sum(b * v for b, v in zip(beta, row)))
             g = w * (p - y)
             h = w * p * (1 - p)
             for i in range(d + 1):
                 grad[i] += g * row[i]
+                hr = h * row[i]
+                hi = hess[i]
                 for j in range(i, d + 1):
-                    hess[i][j] += h * row[i] * row[j]
+                    hi[j] += hr * row[j]
         for i in range(d + 1):
             for j in range(i):
                 hess[i][j] = hess[j][i]
@@ -66,110 +152,179 @@ def fit(xs, ys, ws, l2, iters=50):
                 hess[i][i] += l2
         step = solve(hess, grad)
         beta = [b - s for b, s in zip(beta, step)]
-        if max(abs(s) for s in step) < 1e-8:
+        if max(abs(s) for s in step) < 1e-7:
             break
     return beta
 
 
-HARD = ("mp3_320", "mp3_v0", "aac_256")
+def genuine(r):
+    return r["category"].startswith("genuine")
 
 
-def kind_of(row):
-    """The generator a file came from (noise, midi, tim, speech, steep, ...): its name's letters."""
-    return re.match(r"[a-z]*", row["file"]).group(0)
+def judged(r):
+    """Files that reach the models: the gates (rate, length, near-silence) set the others aside."""
+    if r["verdict"] == "ERROR" or not r.get("wall_hz"):
+        return False
+    reason = r.get("reason", "")
+    return not any(g in reason for g in ("shorter than", "nearly silent", "sample rate"))
 
 
-# The generators of full-band sources. The other kinds (steep and brick-wall masters, band-limited,
-# dark, quiet, nearly mono) are properties the fit is taught on purpose and are always fitted on.
-GENERATORS = ("noise", "midi", "tim", "speech", "acoustic", "loud")
+def weighted(rows, lossy_weight):
+    ys = [0 if genuine(r) else 1 for r in rows]
+    npos, nneg = sum(ys), len(ys) - sum(ys)
+    ws = [1.0 / npos if y else lossy_weight / nneg for y in ys]
+    scale = len(ys) / sum(ws)
+    return ys, [w * scale for w in ws]
 
 
-def held_out(xs, ys, ws, rows, l2):
-    """Leave one generator out: each generator's files (its genuine sources and their encodes)
-    predicted by a model fitted on everything else. Returns the predictions (None for files
-    never left out) and their log loss."""
-    kinds = [k for k in GENERATORS if any(kind_of(r) == k for r in rows)]
-    pred = [None] * len(rows)
-    for k in kinds:
-        fit_i = [i for i, r in enumerate(rows) if kind_of(r) != k]
-        beta = fit([xs[i] for i in fit_i], [ys[i] for i in fit_i], [ws[i] for i in fit_i], l2)
-        for i, r in enumerate(rows):
-            if kind_of(r) == k:
-                z = beta[0] + sum(b * v for b, v in zip(beta[1:], xs[i]))
-                pred[i] = 1 / (1 + math.exp(-max(-35, min(35, z))))
-    sel = [(p, y, w) for p, y, w in zip(pred, ys, ws) if p is not None]
-    loss = -sum(w * math.log(max(1e-9, p if y else 1 - p)) for p, y, w in sel) / sum(w for _, _, w in sel)
-    return pred, loss
+def quantile(values, q):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(q * len(values)))] if values else 0.0
 
 
-def reliability(pred, ys, ws):
-    """At each reported probability of genuine: files, weighted share genuine."""
-    for lo, hi in ((0, .5), (.5, .8), (.8, .9), (.9, .95), (.95, .99), (.99, 1.01)):
-        sel = [(w, y) for p, y, w in zip(pred, ys, ws) if p is not None and lo <= 1 - p < hi]
-        if sel:
-            share = sum(w for w, y in sel if not y) / sum(w for w, y in sel)
-            print(f"  {lo:.2f}-{min(hi, 1):.2f}: {len(sel)} files, {share:.3f} genuine")
+def fit_decision(rows):
+    """Everything the decision needs, fitted on `rows`."""
+    rows = [r for r in rows if judged(r)]
+    gen = [r for r in rows if genuine(r)]
+    params = {
+        "trace": [TRACE_FACTOR * max(num(r, s) for r in gen) + TRACE_MARGIN for s in SCANS],
+        "max_switched": quantile([num(r, "switched_share") for r in gen], SWITCHED_QUANTILE),
+        "max_side_switched": quantile([num(r, "side_switched_share") for r in gen], SWITCHED_QUANTILE),
+    }
+    keep = [i for i, n in enumerate(INPUTS) if n not in CDDA_ONLY]
+    lossy = [r for r in rows if genuine(r) or r["category"] not in NO_GRID]
+    ys, ws = weighted(lossy, LOSSY_WEIGHT)
+    beta = fit([[inputs(r)[i] for i in keep] for r in lossy], ys, ws)
+    full = [0.0] * len(INPUTS)
+    for i, b in zip(keep, beta[1:]):
+        full[i] = b
+    params["lossy"] = [beta[0]] + full
+    # Genuine files against every decode, the hardest encodes weighing as much as all others.
+    cdda = [r for r in rows if num(r, "hf_db") >= MIN_HF_DB]
+    hard = sum(1 for r in cdda if r["category"] in HARD)
+    easy = sum(1 for r in cdda if not genuine(r) and r["category"] not in HARD)
+    ys, ws = weighted(cdda, 1.0)
+    ws = [w * (1 if not y else (2 * hard / (hard + easy) if r["category"] in HARD else 2 * easy / (hard + easy)))
+          for w, y, r in zip(ws, ys, cdda)]
+    params["cdda"] = fit([inputs(r) for r in cdda], ys, ws)
+    return params
+
+
+def prob(beta, x):
+    return sigmoid(beta[0] + sum(b * v for b, v in zip(beta[1:], x)))
+
+
+def decide(r, params):
+    """(verdict, percent, reason) as Decision.cpp's decide gives them, for a judged file."""
+    x = inputs(r)
+    p = prob(params["lossy"], x)
+    if has_trace(r, params):
+        return "MPEG", round(100 * max(p, MPEG_THRESHOLD)), ""
+    weak = "the signs of a lossy source are too weak to be sure"
+    if p >= 0.5:
+        return "UNQUALIFIED", "", weak
+    if num(r, "hf_db") < MIN_HF_DB:
+        return "UNQUALIFIED", "", "too little high-frequency content to tell"
+    if num(r, "switched_share") > params["max_switched"] or num(r, "side_switched_share") > params["max_side_switched"]:
+        return "UNQUALIFIED", "", weak
+    g = min(1 - p, 1 - prob(params["cdda"], x))
+    if num(r, "high_tracking") < MIN_TRACKING:
+        g = min(g, UNPROVEN_CDDA)
+    if g < MIN_CDDA:
+        return "UNQUALIFIED", "", weak
+    return "CDDA", round(100 * g), ""
+
+
+def read(paths):
+    rows = []
+    for path in paths:
+        for r in csv.DictReader(open(path, newline="")):
+            r["set"] = os.path.basename(path)
+            if not r.get("generator"):
+                r["generator"] = re.match(r"[a-z]*", os.path.basename(r["file"])).group(0)
+            rows.append(r)
+    return rows
+
+
+def constants(params, sources):
+    """analyzer/DecisionModel.h: the fitted constants, intercept first, then one weight per input."""
+    arr = lambda b: "{" + ", ".join(f"{v:.4f}" for v in b) + "}"
+    return "\n".join([
+        "#pragma once",
+        "// Written by analyzer/eval/fit_model.py fit " + " ".join(sources) + "; do not edit by hand.",
+        "// Inputs: " + ", ".join(INPUTS) + ".",
+        "namespace km::analyzer::fitted {",
+        f"inline constexpr double lossy[] = {arr(params['lossy'])};",
+        f"inline constexpr double cdda[] = {arr(params['cdda'])};",
+        "// Trace thresholds of the scans " + ", ".join(SCANS) + ".",
+        f"inline constexpr double trace[] = {arr(params['trace'])};",
+        f"inline constexpr double maxSwitched = {params['max_switched']:.6f};",
+        f"inline constexpr double maxSideSwitched = {params['max_side_switched']:.6f};",
+        "} // namespace km::analyzer::fitted",
+        "",
+    ])
+
+
+def cpp_params(path):
+    """The constants compiled into the analyzer (DecisionModel.h)."""
+    text = open(path).read()
+    nums = lambda name: [float(v) for v in re.findall(r"-?\d+\.\d+", re.search(rf" {name}(?:\[\])? = (.*);", text).group(1))]
+    return {"lossy": nums("lossy"), "cdda": nums("cdda"), "trace": nums("trace"), "max_switched": nums("maxSwitched")[0],
+            "max_side_switched": nums("maxSideSwitched")[0]}
 
 
 def main():
-    args = sys.argv[1:]
-    cdda = "--cdda" in args
-    cv = "--cv" in args
-    args = [a for a in args if a not in ("--cdda", "--cv")]
-    path = args[0]
-    gw = float(args[1]) if len(args) > 1 else (1.0 if cdda else 3.0)
-    l2 = float(args[2]) if len(args) > 2 else 0.1
-    # Files the gates set aside before the model (too short, near-silent, other rates) say
-    # nothing about it; files the model itself left unqualified are kept.
-    gated = ("shorter than", "nearly silent", "sample rate")
-    rows = [r for r in csv.DictReader(open(path))
-            if r["verdict"] != "ERROR" and not any(g in r.get("reason", "") for g in gated) and r.get("x_above")]
-    if cdda:
-        rows = [r for r in rows if (r["category"].startswith("genuine") or r["category"] in HARD)
-                and float(r["hf_db"]) >= -50]
-    names = [k for k in rows[0] if k.startswith("x_")]
-    used = [n for n in names if cdda or n != "x_hf"]
-    xs = [[float(r[n]) for n in used] for r in rows]
-    ys = [0 if r["category"].startswith("genuine") else 1 for r in rows]
-    npos, nneg = sum(ys), len(ys) - sum(ys)
-    ws = [1.0 / npos if y else gw / nneg for y in ys]
-    scale = len(ys) / sum(ws)
-    ws = [w * scale for w in ws]
-    if cv:
-        for trial in (0.1, 1, 3, 10, 30, 100):
-            pred, loss = held_out(xs, ys, ws, rows, trial)
-            print(f"L2 {trial}: held-out log loss {loss:.4f}")
-            if cdda:
-                reliability(pred, ys, ws)
-            else:
-                top = max(p for p, y in zip(pred, ys) if p is not None and not y)
-                hits = {}
-                for p, y, r in zip(pred, ys, rows):
-                    if y and p is not None:
-                        hits.setdefault(r["category"] in HARD, []).append(p >= 0.9)
-                print(f"  highest genuine {top:.3f}; lossy at 0.9 or more: hardest encodes "
-                      f"{100 * sum(hits[True]) / len(hits[True]):.1f}%, others {100 * sum(hits[False]) / len(hits[False]):.1f}%")
-        return
-    beta = fit(xs, ys, ws, l2)
-    full = dict(zip(used, beta[1:]))
-    print(f"constexpr Model {'cddaModel' if cdda else 'lossyModel'} = {{{beta[0]:.4f}, {{"
-          + ", ".join(f"{full.get(n, 0.0):.4f}" for n in names) + "}};")
-    print("// inputs: " + ", ".join(n[2:] for n in names))
-    probs = []
-    for x, r in zip(xs, rows):
-        z = beta[0] + sum(b * v for b, v in zip(beta[1:], x))
-        probs.append((1 / (1 + math.exp(-z)), r))
-    gen = sorted((p, r["category"] + "/" + r["file"]) for p, r in probs if r["category"].startswith("genuine"))
-    print("highest genuine probabilities:", ", ".join(f"{n} {p:.3f}" for p, n in gen[-5:]))
-    if cdda:
-        print("on the fitted set, reported probability of genuine:")
-        reliability([p for p, _ in probs], ys, ws)
-        return
-    for t in (0.5, 0.8, 0.9, 0.95, 0.98):
-        cats = {}
-        for p, r in probs:
-            cats.setdefault(r["category"], []).append(p >= t)
-        print(f"threshold {t}: " + " ".join(f"{c}={100 * sum(v) / len(v):.0f}%" for c, v in sorted(cats.items())))
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    mode, args = sys.argv[1], sys.argv[2:]
+    if mode == "fit":
+        rows = read(args)
+        params = fit_decision(rows)
+        here = os.path.dirname(os.path.abspath(__file__))
+        with open(os.path.join(here, "..", "DecisionModel.h"), "w") as f:
+            f.write(constants(params, [os.path.basename(a) for a in args]))
+        print(constants(params, args))
+        for s in SCANS:
+            gen = sorted((num(r, s), r["generator"], r.get("path", r["file"])) for r in rows if judged(r) and genuine(r))
+            print(f"// highest genuine {s}:", ", ".join(f"{f} {v:.3f}" for v, g, f in gen[-3:]))
+    elif mode == "heldout":
+        keep = set()
+        if args[0] == "--keep":
+            keep, args = set(args[1].split(",")), args[2:]
+        out, report, calib = args[0], read([args[1]]), read(args[2:])
+        calib += [r for r in report if r["generator"] in keep]
+        report = [r for r in report if r["generator"] not in keep]
+        gens = sorted({r["generator"] for r in report})
+        result = []
+        for g in gens:
+            params = fit_decision([r for r in report if r["generator"] != g] + calib)
+            print(f"held out {g}: trace thresholds " + " ".join(f"{t:.3f}" for t in params["trace"]),
+                  file=sys.stderr)
+            for r in report:
+                if r["generator"] != g:
+                    continue
+                r = dict(r)
+                if judged(r):
+                    r["verdict"], r["percent"], r["reason"] = decide(r, params)
+                result.append(r)
+        keys = []
+        for r in result:
+            keys += [k for k in r if k not in keys]
+        with open(out, "w", newline="") as f:
+            w = csv.DictWriter(f, fieldnames=keys)
+            w.writeheader()
+            w.writerows(result)
+        print(f"{len(result)} files decided held out by generator into {out}")
+    elif mode == "check":
+        here = os.path.dirname(os.path.abspath(__file__))
+        params = cpp_params(os.path.join(here, "..", "DecisionModel.h"))
+        rows = [r for r in read(args) if judged(r)]
+        bad = [r for r in rows if decide(r, params)[0] != r["verdict"]]
+        print(f"{len(bad)} of {len(rows)} verdicts differ")
+        for r in bad[:10]:
+            print("  ", r.get("path", r["file"]), r["verdict"], decide(r, params))
+    else:
+        sys.exit(__doc__)
 
 
 if __name__ == "__main__":

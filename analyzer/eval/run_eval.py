@@ -2,14 +2,19 @@
 """Accuracy harness: runs the analyzer over a corpus set and prints the accuracy table.
 
 usage:
-  run_eval.py measure ANALYZER SETDIR OUT.csv   run the analyzer (with --features) on every WAV
+  run_eval.py measure ANALYZER SETDIR OUT.csv   run the analyzer (with --features) on every file
   run_eval.py table OUT.csv                     print the table of verdicts by category
+  run_eval.py targets HELDOUT.csv               print the target table from held-out verdicts
+                                                (fit_model.py --heldout writes that file)
 
-The category of a file is its folder name (genuine_full, mp3_320, aac_128, ...). In a folder
-that is not a category (the flat held-out check, whose files are named g9001.wav,
-g9001_mp3_320.wav, gs1_aac_192.wav, ...) it comes from the file name instead. The source kind
-(noise, midi, tim, speech, ...) is the file name's leading letters.
-The analyzer runs at most 6 at a time (the machine is shared).
+A set with a manifest.csv (columns path,category,generator,source,chain,band,rms_dbfs,seconds;
+paths relative to the set) is measured file by file from it, and the manifest's columns are
+carried into the CSV (its rms_dbfs as manifest_rms_dbfs, beside the analyzer's own).
+Otherwise every WAV under SETDIR is measured: the category of a file is its folder name
+(genuine_full, mp3_320, aac_128, ...); in a folder that is not a category (the flat held-out
+check, whose files are named g9001.wav, g9001_mp3_320.wav, gs1_aac_192.wav, ...) it comes from
+the file name instead, and the generator is the file name's leading letters (noise, midi, tim,
+speech, ...). The analyzer runs at most 7 at a time (the machine is shared).
 """
 import concurrent.futures as cf
 import csv
@@ -61,11 +66,37 @@ def source_kind(name):
     return re.match(r"[a-z]*", name).group(0)
 
 
+def manifest_of(setdir):
+    """The manifest's rows, each with the path made absolute; None without a manifest."""
+    path = os.path.join(setdir, "manifest.csv")
+    if not os.path.isfile(path):
+        return None
+    rows = []
+    for r in csv.DictReader(open(path, newline="")):
+        r = dict(r)
+        if "rms_dbfs" in r:
+            r["manifest_rms_dbfs"] = r.pop("rms_dbfs")
+        r["abspath"] = os.path.join(setdir, r["path"])
+        rows.append(r)
+    return rows
+
+
 def measure(analyzer, setdir, out):
-    paths = sorted(os.path.join(d, f) for d, _, fs in os.walk(setdir) for f in fs if f.endswith(".wav"))
-    with cf.ThreadPoolExecutor(max_workers=min(6, os.cpu_count() or 1)) as ex:
-        rows = list(ex.map(lambda p: analyse(analyzer, p), paths))
-    keys = ["category", "file", "verdict", "percent", "reason"]
+    listed = manifest_of(setdir)
+    if listed is None:
+        paths = sorted(os.path.join(d, f) for d, _, fs in os.walk(setdir) for f in fs if f.endswith(".wav"))
+        listed = [{"abspath": p, "generator": source_kind(os.path.basename(p))} for p in paths]
+
+    def one(entry):
+        row = analyse(analyzer, entry["abspath"])
+        for k, v in entry.items():
+            if k != "abspath":
+                row[k] = v
+        return row
+
+    with cf.ThreadPoolExecutor(max_workers=min(7, os.cpu_count() or 1)) as ex:
+        rows = list(ex.map(one, listed))
+    keys = ["category", "generator", "file", "verdict", "percent", "reason"]
     for r in rows:
         for k in r:
             if k not in keys:
@@ -155,10 +186,83 @@ def table(csvpath):
         print(f"| MP3 128/320/V0 decoded with {name}, detected | {k}/{len(rs)} ({100.0 * k / len(rs):.1f}%) |")
 
 
+def upper_bound(k, n, confidence=0.95):
+    """One-sided Clopper-Pearson upper bound of a proportion seen k times in n."""
+    if n == 0:
+        return 1.0
+    if k >= n:
+        return 1.0
+
+    def cdf(p):  # P(X <= k) for X ~ Binomial(n, p)
+        total, term = 0.0, (1 - p) ** n
+        for i in range(k + 1):
+            total += term
+            term *= (n - i) / (i + 1) * p / (1 - p) if p < 1 else 0
+        return total
+
+    lo, hi = k / n, 1.0
+    for _ in range(60):
+        mid = (lo + hi) / 2
+        if cdf(mid) > 1 - confidence:
+            lo = mid
+        else:
+            hi = mid
+    return hi
+
+
+def targets(csvpath):
+    """The issue's target table over a manifest set, from held-out verdicts."""
+    rows = list(csv.DictReader(open(csvpath)))
+    def pick(pred):
+        return [r for r in rows if pred(r["category"])]
+    def cell(rs, verdict):
+        k = sum(1 for r in rs if r["verdict"] == verdict)
+        return k, len(rs), f"{k}/{len(rs)} ({100.0 * k / max(1, len(rs)):.1f}%)"
+    mp3_low = {"mp3_96", "mp3_128", "mp3_160", "mp3_192", "mp3_224", "mp3_256", "mp3_v2", "mp3_v5"}
+    other = lambda c: c.startswith("vorbis") or c.startswith("opus")
+    full = pick(lambda c: c == "genuine_full")
+    k, n, text = cell(full, "MPEG")
+    print("| category | target | held out |")
+    print("|---|---|---:|")
+    print(f"| genuine full-band called MPEG, pooled | <= 0.3 % | {text}, 95 % upper bound {100 * upper_bound(k, n):.2f} % |")
+    print(f"| genuine full-band called CDDA | >= 97 % | {cell(full, 'CDDA')[2]} |")
+    print(f"| genuine band-limited called MPEG | 0 | {cell(pick(lambda c: c.startswith('genuine') and c != 'genuine_full'), 'MPEG')[2]} |")
+    print(f"| MP3 CBR <= 256 kbps, V2, V5 detected (MPEG) | >= 99 % | {cell(pick(lambda c: c in mp3_low), 'MPEG')[2]} |")
+    print(f"| MP3 320 kbps + V0 detected | >= 97 % | {cell(pick(lambda c: c in ('mp3_320', 'mp3_v0')), 'MPEG')[2]} |")
+    print(f"| AAC <= 192 kbps detected | >= 97 % | {cell(pick(lambda c: c in ('aac_128', 'aac_192')), 'MPEG')[2]} |")
+    print(f"| AAC 256 kbps detected | >= 90 % | {cell(pick(lambda c: c == 'aac_256'), 'MPEG')[2]} |")
+    print(f"| Vorbis and Opus decodes called CDDA | <= 25 % | {cell(pick(other), 'CDDA')[2]} |")
+    lossy = pick(lambda c: not c.startswith("genuine"))
+    sure = [r for r in lossy if r["verdict"] == "CDDA" and int(r["percent"] or 0) >= 90]
+    print(f"| any lossy decode called CDDA at >= 90 % | none | {len(sure)} of {len(lossy)} |")
+    print()
+    print("| category | files | CDDA | MPEG | could not qualify | error |")
+    print("|---|---:|---:|---:|---:|---:|")
+    cats = sorted({r["category"] for r in rows}, key=lambda c: (not c.startswith("genuine"), c))
+    for c in cats:
+        rs = pick(lambda x: x == c)
+        counts = [sum(1 for r in rs if r["verdict"] == v) for v in ("CDDA", "MPEG", "UNQUALIFIED", "ERROR")]
+        cells = " | ".join(f"{k} ({100.0 * k / len(rs):.1f}%)" for k in counts)
+        print(f"| {c} | {len(rs)} | {cells} |")
+    print()
+    print("| generator (held out) | genuine | called MPEG | called CDDA | decodes | detected | lossy called CDDA |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for g in sorted({r.get("generator", "") for r in rows}):
+        rs = [r for r in rows if r.get("generator", "") == g]
+        gen = [r for r in rs if r["category"].startswith("genuine")]
+        dec = [r for r in rs if not r["category"].startswith("genuine") and not other(r["category"])]
+        oth = [r for r in rs if not r["category"].startswith("genuine")]
+        print(f"| {g} | {len(gen)} | {sum(r['verdict'] == 'MPEG' for r in gen)} | "
+              f"{sum(r['verdict'] == 'CDDA' for r in gen)} | {len(dec)} | {sum(r['verdict'] == 'MPEG' for r in dec)} | "
+              f"{sum(r['verdict'] == 'CDDA' for r in oth)} |")
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "measure":
         measure(sys.argv[2], sys.argv[3], sys.argv[4])
     elif sys.argv[1] == "table":
         table(sys.argv[2])
+    elif sys.argv[1] == "targets":
+        targets(sys.argv[2])
     else:
         sys.exit(__doc__)

@@ -71,6 +71,39 @@ void makeSpeech(const std::string &out, int seconds)
     run({"sox", "-m", file("sp.wav"), file("n.wav"), "-b", "16", out, "dither"});
 }
 
+// Sparse plucked notes that decay in a reverberant room, peaking 20 dB under full scale (about
+// -35 dBFS RMS), rendered at 96 kHz and brought to 44.1 kHz by `converter` (sox with a steep
+// filter, or ffmpeg): the quiet acoustic master whose converter wall near 20-21 kHz, with little
+// above it, must not pass for an encoder's lowpass.
+void makeQuietPlucks(const std::string &out, const std::vector<std::string> &converter)
+{
+    std::vector<std::string> concat = {"sox"};
+    int i = 0;
+    for (const char *note : {"C3", "G3", "E4", "A2", "D4", "B3", "F3"}) {
+        const std::string part = file("note" + std::to_string(i++) + ".wav");
+        run({"sox", "-n", "-r", "96000", "-c", "1", "-b", "24", part, "synth", "2", "pluck", note, "fade", "0", "2",
+             "0.4"});
+        concat.push_back(part);
+    }
+    for (const char *s : {"-c", "2", "-b", "24"})
+        concat.push_back(s);
+    concat.push_back(file("q96.wav"));
+    for (const char *s : {"reverb", "40", "50", "60", "gain", "-n", "-20"})
+        concat.push_back(s);
+    run(concat);
+    std::vector<std::string> convert = converter;
+    for (std::string &a : convert) {
+        if (a == "IN")
+            a = file("q96.wav");
+        else if (a == "OUT")
+            a = out;
+    }
+    run(convert);
+    for (int k = 0; k < i; ++k)
+        fs::remove(file("note" + std::to_string(k) + ".wav"));
+    fs::remove(file("q96.wav"));
+}
+
 void lameRoundTrip(const std::string &src, const std::vector<std::string> &opts, const std::string &out)
 {
     std::vector<std::string> enc = {"lame", "--quiet"};
@@ -79,6 +112,26 @@ void lameRoundTrip(const std::string &src, const std::vector<std::string> &opts,
     enc.push_back(file("x.mp3"));
     run(enc);
     run({"lame", "--quiet", "--decode", file("x.mp3"), out});
+}
+
+// lame encodes 96 kbps at 32 kHz; the decode is brought back to 44.1 kHz as a ripper would.
+void lame96RoundTrip(const std::string &src, const std::string &out)
+{
+    lameRoundTrip(src, {"-b", "96"}, file("x32k.wav"));
+    run({"sox", file("x32k.wav"), "-b", "16", out, "rate", "-v", "44100"});
+    fs::remove(file("x32k.wav"));
+}
+
+void vorbisRoundTrip(const std::string &src, const std::string &quality, const std::string &out)
+{
+    run({"oggenc", "-Q", "-q", quality, src, "-o", file("x.ogg")});
+    run({"oggdec", "-Q", file("x.ogg"), "-o", out});
+}
+
+void opusRoundTrip(const std::string &src, const std::string &bitrate, const std::string &out)
+{
+    run({"opusenc", "--quiet", "--bitrate", bitrate, src, file("x.opus")});
+    run({"opusdec", "--quiet", "--rate", "44100", file("x.opus"), out});
 }
 
 void aacRoundTrip(const std::string &src, const std::string &rate, const std::string &out)
@@ -109,6 +162,13 @@ public:
         aacRoundTrip(file("pink.wav"), "128k", file("pink_aac128.wav"));
         aacRoundTrip(file("white.wav"), "192k", file("white_aac192.wav"));
         aacRoundTrip(file("pink.wav"), "256k", file("pink_aac256.wav"));
+        lame96RoundTrip(file("pink.wav"), file("pink_96.wav"));
+        vorbisRoundTrip(file("pink.wav"), "3", file("pink_vorbis3.wav"));
+        opusRoundTrip(file("pink.wav"), "128", file("pink_opus128.wav"));
+        makeQuietPlucks(file("quiet_sox.wav"), {"sox", "IN", "-b", "16", "OUT", "rate", "-v", "-b", "90", "44100"});
+        makeQuietPlucks(file("quiet_ffmpeg.wav"),
+                        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "IN", "-ar", "44100", "-sample_fmt", "s16", "OUT"});
+        lameRoundTrip(file("quiet_sox.wav"), {"-b", "128"}, file("quiet_128.wav"));
         makeGenuine(file("short.wav"), 6, "pinknoise");
         run({"sox", file("pink.wav"), file("silent.wav"), "gain", "-75", "dither"});
         run({"sox", file("pink.wav"), "-r", "22050", file("rate22k.wav")});
@@ -246,6 +306,7 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
         {"pink_aac128.wav", "This track looks like MPEG"},
         {"white_aac192.wav", "This track looks like MPEG"},
         {"pink_aac256.wav", "This track looks like MPEG"},
+        {"pink_96.wav", "This track looks like MPEG"},
         {"dark.wav", "Could not qualify: too little high-frequency content to tell"},
         {"short.wav", "Could not qualify: the track is shorter than 10 seconds"},
         {"silent.wav", "Could not qualify: the track is nearly silent"},
@@ -255,5 +316,40 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
         const ProcessResult r = analyze({"-mS0", "--no-progress", file(c.name)});
         EXPECT_EQ(r.exitCode, 0) << c.name << r.err;
         EXPECT_EQ(lastLine(r.out).rfind(c.expected, 0), 0u) << c.name << ": " << lastLine(r.out);
+    }
+}
+
+// What the analyzer must not say. A quiet, sparse genuine master with a steep converter wall
+// near 20-21 kHz, little above it and top bands that come and go as its notes decay is never
+// called MPEG (it carries no codec's frame grid); nor is a decode of those same notes, which
+// hides its grid, vouched for. Vorbis and Opus decodes, whose frames the MP3 and AAC scans may
+// not meet, are never called CDDA with confidence.
+TEST(Verdicts, NoConfidentWrongVerdict)
+{
+    const std::regex cdda("^This track looks like CDDA with probability ([0-9]+)%$");
+    struct Case
+    {
+        const char *name;
+        bool genuine;
+    };
+    const Case cases[] = {
+        {"quiet_sox.wav", true},
+        {"quiet_ffmpeg.wav", true},
+        {"quiet_128.wav", false},
+        {"pink_vorbis3.wav", false},
+        {"pink_opus128.wav", false},
+    };
+    for (const Case &c : cases) {
+        const ProcessResult r = analyze({"-mS0", "--no-progress", file(c.name)});
+        ASSERT_EQ(r.exitCode, 0) << c.name << r.err;
+        const std::string line = lastLine(r.out);
+        if (c.genuine) {
+            EXPECT_EQ(line.find("MPEG"), std::string::npos) << c.name << ": " << line;
+            continue;
+        }
+        std::smatch m;
+        if (std::regex_match(line, m, cdda)) {
+            EXPECT_LT(std::stoi(m[1]), 90) << c.name << ": " << line;
+        }
     }
 }

@@ -30,6 +30,7 @@ Features plainFeatures()
     f.aboveDb = 30;
     f.belowDb = 32;
     f.hfDb = -15;
+    f.highTracking = 0.9;
     f.loudGranules = 2000;
     return f;
 }
@@ -86,14 +87,17 @@ TEST(Decision, GatesComeBeforeTheModel)
     EXPECT_EQ(v.kind, Verdict::Kind::Unqualified);
     EXPECT_EQ(v.reason, "too little high-frequency content to tell");
 
-    // Some lossy traces but below the MPEG threshold: neither verdict.
-    // (The grid contrast is raised until the model lands between the two, whatever its fit.)
+    // Signs of a lossy source but no frame grid: neither verdict, however likely the model
+    // finds a lossy source. (Switched granules are added until it does, whatever its fit.)
     Features weak = plainFeatures();
-    while (weak.gridMp3 < 1 && lossyProbability(weak) < 0.5)
-        weak.gridMp3 += 0.005;
+    weak.wallHz = 16000;
+    weak.wallDb = 30;
+    weak.aboveDb = 0;
+    while (weak.sideSwitchedShare < 1 && lossyProbability(weak) < 0.95)
+        weak.sideSwitchedShare += 0.001;
+    ASSERT_FALSE(hasCodecTrace(weak));
     const Verdict w = decide(cdFormat(), weak);
-    ASSERT_GE(w.lossyProbability, 0.5);
-    ASSERT_LT(w.lossyProbability, 0.9);
+    ASSERT_GE(w.lossyProbability, 0.95);
     EXPECT_EQ(w.kind, Verdict::Kind::Unqualified);
     EXPECT_EQ(w.reason, "the signs of a lossy source are too weak to be sure");
 
@@ -112,30 +116,83 @@ TEST(Decision, ProbabilityIsReportedForTheVerdictGiven)
 
 // A track with a wall at 20 kHz, nothing above it and no switched granules (a 320 kbps encode
 // of steady noise looks like this): as its frame-grid trace grows, the CDDA percentage falls
-// with the CDDA model, and where that model no longer finds genuine more likely there is no
-// CDDA verdict, even while the lossy model is still far from an MPEG one.
+// with the CDDA model and never exceeds what a track without content above 20.5 kHz allows;
+// where that model no longer finds genuine more likely there is no CDDA verdict, even while the
+// lossy model is still far from an MPEG one; once the grid lies beyond the genuine extreme, the
+// verdict is MPEG.
 TEST(Decision, CddaPercentFollowsTheWeakerModel)
 {
     Features f = plainFeatures();
     f.wallHz = 20144;
     f.wallDb = 36;
     f.aboveDb = 0.2;
-    bool sawUnsure = false;
+    f.highTracking = 0;
+    bool sawCdda = false, sawNone = false;
     int lastPercent = 101;
     for (f.gridMp3 = 0; f.gridMp3 < 1 && lossyProbability(f) < 0.5; f.gridMp3 += 0.005) {
         const Verdict v = decide(cdFormat(), f);
         const double genuine = genuineProbability(f);
+        if (hasCodecTrace(f)) {
+            sawNone = true;
+            EXPECT_EQ(v.kind, Verdict::Kind::Mpeg) << f.gridMp3;
+            EXPECT_GE(v.percent, 90) << f.gridMp3;
+            break;
+        }
         if (genuine < 0.5) {
-            sawUnsure = true;
+            sawNone = true;
             EXPECT_EQ(v.kind, Verdict::Kind::Unqualified) << f.gridMp3;
             EXPECT_EQ(v.reason, "the signs of a lossy source are too weak to be sure") << f.gridMp3;
             continue;
         }
         ASSERT_EQ(v.kind, Verdict::Kind::Cdda) << f.gridMp3;
+        sawCdda = true;
+        EXPECT_LE(v.percent, 80) << f.gridMp3;
         EXPECT_LE(v.percent, int(std::lround(100 * genuine))) << f.gridMp3;
         EXPECT_LE(v.percent, int(std::lround(100 * (1 - lossyProbability(f))))) << f.gridMp3;
         EXPECT_LE(v.percent, lastPercent) << f.gridMp3;
         lastPercent = v.percent;
     }
-    EXPECT_TRUE(sawUnsure);
+    EXPECT_TRUE(sawCdda);
+    EXPECT_TRUE(sawNone);
+}
+
+// The genuine tracks that were called MPEG on unseen audio: quiet, sparse, a steep wall, little
+// above it and top bands that come and go as notes decay, but no frame grid. However strong
+// those signs, they never make an MPEG verdict; a frame-grid trace added to the same signs does.
+TEST(Decision, MpegNeedsAFrameGridTrace)
+{
+    struct Case
+    {
+        const char *what;
+        double wallHz, wallDb, aboveDb, switched, sideSwitched;
+    };
+    const Case cases[] = {
+        {"converter wall at 20.4 kHz", 20400, 9, 5, 0.03, 0.05},
+        {"converter wall at 21 kHz", 21000, 5, 16, 0.02, 0.04},
+        {"brick wall at 16 kHz, nothing above", 16000, 45, 0, 0.08, 0.15},
+        {"wall at 19.5 kHz, top bands switching", 19500, 30, 0.5, 0.2, 0.3},
+    };
+    for (const Case &c : cases) {
+        Features f = plainFeatures();
+        f.rmsDbfs = -35;
+        f.wallHz = c.wallHz;
+        f.wallDb = c.wallDb;
+        f.aboveDb = c.aboveDb;
+        f.switchedShare = c.switched;
+        f.sideSwitchedShare = c.sideSwitched;
+        f.highTracking = 0;
+        f.gridMp3 = f.gridAac = f.gridAacKbd = f.gridVorbis = f.gridMp3At32k = 0.05;
+        ASSERT_FALSE(hasCodecTrace(f)) << c.what;
+        const Verdict none = decide(cdFormat(), f);
+        EXPECT_EQ(none.kind, Verdict::Kind::Unqualified) << c.what;
+
+        // The grid of an MP3 encode made at 32 kHz, of one at 44.1 kHz, of an AAC or Vorbis one.
+        for (double Features::*grid : {&Features::gridMp3At32k, &Features::gridMp3, &Features::gridAacKbd,
+                                       &Features::gridVorbis}) {
+            Features traced = f;
+            traced.*grid = 0.8;
+            ASSERT_TRUE(hasCodecTrace(traced)) << c.what;
+            EXPECT_EQ(decide(cdFormat(), traced).kind, Verdict::Kind::Mpeg) << c.what;
+        }
+    }
 }

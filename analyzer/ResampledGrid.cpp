@@ -1,0 +1,105 @@
+#include "ResampledGrid.h"
+
+#include "Transforms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace km::analyzer {
+
+namespace {
+// Passband edge of the conversion filter as a share of the 32 kHz Nyquist frequency: a decode
+// made at 32 kHz has nothing above its encoder's lowpass (15-16 kHz) anyway.
+constexpr double passShare = 0.97;
+constexpr double kaiserBeta = 9.0;
+} // namespace
+
+ResampledGrid::ResampledGrid(std::int64_t totalFrames, int sampleRate, double noiseStd)
+    : m_scan(sampleRate > 0 ? totalFrames * targetRate / sampleRate : 0, noiseStd * noiseGrowth)
+{
+    if (sampleRate <= 0)
+        return;
+    const std::int64_t g = std::gcd<std::int64_t>(targetRate, sampleRate);
+    m_up = targetRate / g;
+    m_down = sampleRate / g;
+    // Windowed sinc, cutoff in cycles per input sample, one set of taps per output phase.
+    const double fc = passShare * 0.5 * targetRate / sampleRate;
+    m_kernel.assign(std::size_t(m_up) * 2 * halfTaps, 0.0f);
+    for (std::int64_t ph = 0; ph < m_up; ++ph) {
+        const double frac = double(ph) / double(m_up); // output sits this far past input tap 0
+        double sum = 0;
+        float *k = m_kernel.data() + ph * 2 * halfTaps;
+        for (int i = 0; i < 2 * halfTaps; ++i) {
+            const double x = double(i - halfTaps + 1) - frac; // input tap position minus output time
+            const double r = x / double(halfTaps);
+            const double w = std::fabs(r) < 1 ? besselI0(kaiserBeta * std::sqrt(1 - r * r)) / besselI0(kaiserBeta) : 0;
+            const double s = x == 0 ? 2 * fc : std::sin(2 * std::numbers::pi * fc * x) / (std::numbers::pi * x);
+            k[i] = float(s * w);
+            sum += s * w;
+        }
+        for (int i = 0; i < 2 * halfTaps; ++i)
+            k[i] = float(k[i] / sum);
+    }
+    for (const std::int64_t outStart : m_scan.stretchStarts()) {
+        Stretch s;
+        s.outStart = outStart;
+        s.inStart = outStart * m_down / m_up - halfTaps;
+        const std::int64_t inEnd = (outStart + std::int64_t(GridScan::segmentLength)) * m_down / m_up + halfTaps + 1;
+        if (s.inStart < 0 || inEnd > totalFrames)
+            continue;
+        s.in.assign(std::size_t(inEnd - s.inStart), 0.0f);
+        m_stretches.push_back(std::move(s));
+    }
+}
+
+void ResampledGrid::convert(const std::vector<float> &in, std::int64_t inStart, std::int64_t outStart,
+                            std::vector<float> &out) const
+{
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        const std::int64_t num = (outStart + std::int64_t(j)) * m_down;
+        const std::int64_t base = num / m_up;
+        const std::int64_t ph = num % m_up;
+        const float *k = m_kernel.data() + ph * 2 * halfTaps;
+        const std::int64_t first = base - halfTaps + 1 - inStart;
+        float acc = 0;
+        for (int i = 0; i < 2 * halfTaps; ++i) {
+            const std::int64_t at = first + i;
+            if (at >= 0 && at < std::int64_t(in.size()))
+                acc += k[i] * in[std::size_t(at)];
+        }
+        out[j] = acc;
+    }
+}
+
+void ResampledGrid::offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels)
+{
+    std::vector<float> out;
+    for (Stretch &s : m_stretches) {
+        if (s.done)
+            continue;
+        const std::int64_t end = s.inStart + std::int64_t(s.in.size());
+        const std::int64_t a = std::max(start, s.inStart), b = std::min(start + count, end);
+        for (std::int64_t i = a; i < b; ++i) {
+            const float *f = interleaved + (i - start) * channels;
+            s.in[std::size_t(i - s.inStart)] = channels == 2 ? 0.5f * (f[0] + f[1]) : f[0];
+        }
+        if (b > a)
+            s.filled += std::size_t(b - a);
+        if (s.filled == s.in.size()) {
+            out.assign(GridScan::segmentLength, 0.0f);
+            convert(s.in, s.inStart, s.outStart, out);
+            m_scan.offer(s.outStart, out.data(), std::int64_t(out.size()), 1);
+            s.done = true;
+            s.in = {};
+        }
+    }
+}
+
+GridResult ResampledGrid::scanHybrid(double loHz, double hiHz, double relative)
+{
+    return m_scan.scanHybrid(loHz / targetRate, hiHz / targetRate, relative);
+}
+
+} // namespace km::analyzer
