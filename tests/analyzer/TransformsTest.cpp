@@ -1,6 +1,7 @@
 // Exact checks of the transforms and the level statistics on tiny generated signals.
 #include "GridScan.h"
 #include "HybridFilterbank.h"
+#include "ResampledGrid.h"
 #include "SpectrumStats.h"
 #include "Transforms.h"
 
@@ -203,4 +204,43 @@ TEST(GridScan, FindsTheGridOfASynthesisedDecode)
     for (auto &v : noise)
         v = float(std::round(g(rng) * 32768) / 32768);
     EXPECT_LT(std::fabs(scanOf(noise).contrast), 0.1);
+}
+
+// The 32 kHz scan sees the track through its own converter: a tone must land on the 32 kHz
+// time line at the right place (output j is input j * 441 / 320), from any stretch start, or a
+// grid found in one stretch would not be the grid of another.
+TEST(ResampledGrid, ConvertsOntoOneTimeLine)
+{
+    struct Case
+    {
+        int rate;
+        double hz;
+        std::int64_t inStart, outStart;
+    };
+    const Case cases[] = {{44100, 1000, 0, 200}, {44100, 9000, 5000, 3700}, {44100, 12000, 123457, 89600},
+                          {48000, 6000, 7, 1000}};
+    for (const Case &c : cases) {
+        ResampledGrid grid(c.inStart + 20000, c.rate, 1e-5);
+        std::vector<float> in(20000);
+        for (std::size_t i = 0; i < in.size(); ++i)
+            in[i] = float(std::sin(2 * pi * c.hz * double(c.inStart + std::int64_t(i)) / c.rate));
+        std::vector<float> out(4000);
+        grid.convert(in, c.inStart, c.outStart, out);
+        double worst = 0;
+        for (std::size_t j = 100; j < out.size() - 100; ++j) {
+            const double t = double(c.outStart + std::int64_t(j)) / ResampledGrid::targetRate;
+            worst = std::max(worst, std::fabs(out[j] - std::sin(2 * pi * c.hz * t)));
+        }
+        EXPECT_LT(worst, 2e-3) << c.rate << " " << c.hz;
+    }
+    // Above 16 kHz nothing may fold back into the band the scan counts.
+    ResampledGrid grid(40000, 44100, 1e-5);
+    std::vector<float> in(20000), out(4000);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = float(std::sin(2 * pi * 19000 * double(i) / 44100));
+    grid.convert(in, 0, 200, out);
+    double peak = 0;
+    for (std::size_t j = 100; j < out.size() - 100; ++j)
+        peak = std::max(peak, double(std::fabs(out[j])));
+    EXPECT_LT(peak, 1e-3);
 }
