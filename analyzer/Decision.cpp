@@ -115,7 +115,7 @@ constexpr double maxSwitched = fitted::maxSwitched, maxSideSwitched = fitted::ma
 // (correlation at least this) is the positive sign of a genuine source. Without it (a steep
 // converter filter, a dull master, or a codec that leaves no grid, such as Opus) a CDDA verdict
 // says no more than `unprovenCdda`.
-constexpr double minTracking = 0.5, unprovenCdda = 0.8;
+constexpr double minTracking = 0.5, unprovenCdda = 0.6;
 
 // The least percentage an MPEG verdict reports: a trace beyond the extreme of every genuine
 // track's is itself strong evidence (held out by generator, no genuine track came within 0.8

@@ -33,7 +33,7 @@ What is fitted (the same in every fold):
   the files with hf >= -50 dB.
 Both with L2 = 0.1 (the intercept is not shrunk), Newton iterations.
 - what a CDDA verdict needs besides: switched granules (mid and side) no more common than in
-  99 % of the genuine files of the fit. Its percentage is capped at 80 % (not fitted) where
+  99 % of the genuine files of the fit. Its percentage is capped at 60 % (not fitted) where
   nothing above 20.5 kHz follows the music.
 """
 import csv
@@ -53,7 +53,7 @@ SWITCHED_QUANTILE = 0.99
 # Without content above where encoders cut that follows the music (20.5-21.5 kHz against
 # 16-19.5 kHz, correlation below MIN_TRACKING) a CDDA verdict says at most UNPROVEN_CDDA.
 MIN_TRACKING = 0.5
-UNPROVEN_CDDA = 0.8
+UNPROVEN_CDDA = 0.6
 MPEG_THRESHOLD = 0.9
 MIN_HF_DB = -50
 MIN_CDDA = 0.5

@@ -245,6 +245,16 @@ def targets(csvpath):
         cells = " | ".join(f"{k} ({100.0 * k / len(rs):.1f}%)" for k in counts)
         print(f"| {c} | {len(rs)} | {cells} |")
     print()
+    print("| verdict, reported probability | files | verdict right |")
+    print("|---|---:|---:|")
+    for verdict in ("CDDA", "MPEG"):
+        for lo, hi in ((50, 80), (80, 90), (90, 95), (95, 99), (99, 101)):
+            rs = [r for r in rows if r["verdict"] == verdict and lo <= int(r["percent"] or -1) < hi]
+            if rs:
+                right = sum(1 for r in rs if r["category"].startswith("genuine") == (verdict == "CDDA"))
+                top = "100" if hi == 101 else str(hi - 1)
+                print(f"| {verdict} {lo}-{top}% | {len(rs)} | {right} ({100.0 * right / len(rs):.1f}%) |")
+    print()
     print("| generator (held out) | genuine | called MPEG | called CDDA | decodes | detected | lossy called CDDA |")
     print("|---|---:|---:|---:|---:|---:|---:|")
     for g in sorted({r.get("generator", "") for r in rows}):

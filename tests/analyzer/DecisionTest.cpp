@@ -129,7 +129,7 @@ TEST(Decision, CddaPercentFollowsTheWeakerModel)
     f.highTracking = 0;
     bool sawCdda = false, sawNone = false;
     int lastPercent = 101;
-    for (f.gridMp3 = 0; f.gridMp3 < 1 && lossyProbability(f) < 0.5; f.gridMp3 += 0.005) {
+    for (f.gridMp3 = 0; f.gridMp3 < 1; f.gridMp3 += 0.005) {
         const Verdict v = decide(cdFormat(), f);
         const double genuine = genuineProbability(f);
         if (hasCodecTrace(f)) {
@@ -138,7 +138,7 @@ TEST(Decision, CddaPercentFollowsTheWeakerModel)
             EXPECT_GE(v.percent, 90) << f.gridMp3;
             break;
         }
-        if (genuine < 0.5) {
+        if (genuine < 0.5 || lossyProbability(f) >= 0.5) {
             sawNone = true;
             EXPECT_EQ(v.kind, Verdict::Kind::Unqualified) << f.gridMp3;
             EXPECT_EQ(v.reason, "the signs of a lossy source are too weak to be sure") << f.gridMp3;
@@ -146,7 +146,7 @@ TEST(Decision, CddaPercentFollowsTheWeakerModel)
         }
         ASSERT_EQ(v.kind, Verdict::Kind::Cdda) << f.gridMp3;
         sawCdda = true;
-        EXPECT_LE(v.percent, 80) << f.gridMp3;
+        EXPECT_LE(v.percent, 60) << f.gridMp3;
         EXPECT_LE(v.percent, int(std::lround(100 * genuine))) << f.gridMp3;
         EXPECT_LE(v.percent, int(std::lround(100 * (1 - lossyProbability(f))))) << f.gridMp3;
         EXPECT_LE(v.percent, lastPercent) << f.gridMp3;
