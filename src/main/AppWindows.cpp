@@ -15,7 +15,10 @@ AppWindows createWindows(const TMainFrm::Startup &startup)
     w.MainFrm = std::make_unique<TMainFrm>(startup);
     // The side windows belong to the main window: they stay over it and go with it.
     TMainFrm *owner = w.MainFrm.get();
-    w.side.OptionsFrm = new TOptionsFrm(owner);
+    w.side.OptionsFrm =
+        new TOptionsFrm(owner, {owner->AppDir, owner->VersionDotted, &owner->options,
+                                &owner->CustomMessages, &owner->themedButtons(),
+                                [owner](const QString &path) { owner->ApplyLanguage(path); }});
     w.side.AboutFrm = new TAboutFrm(owner);
     w.side.ShutdownFrm = new TShutdownFrm(owner);
     w.side.CDRipTestForm = new TCDRipTestForm(owner);
@@ -24,6 +27,9 @@ AppWindows createWindows(const TMainFrm::Startup &startup)
     w.side.AskFrm = new TAskFrm(owner);
     w.side.ShutdownFrm->attach(&owner->options, &owner->CustomMessages);
     w.side.LogShowFrm->attach(owner->AppDir, &owner->CustomMessages);
+    w.side.ColorFrm->attach(owner->AppDir, &owner->options, &owner->CustomMessages, w.side.AskFrm);
+    w.side.AskFrm->attach(&owner->CustomMessages, &owner->themedButtons());
+    w.side.OptionsFrm->setColorWindow(w.side.ColorFrm);
     QObject::connect(w.side.OptionsFrm, &TOptionsFrm::manualUpdateCheckRequested,
                      &owner->updateCheck(), &UpdateCheck::checkNow);
     w.MainFrm->setSideWindows(w.side);

@@ -39,3 +39,13 @@ void TMainFrm::loadStoredPreset()
     m_presetLoadError.clear();
     colors->ApplyBtnclick();
 }
+
+void TMainFrm::EnableThemedButton(TjanColorButton *button)
+{
+    m_themedButtons.EnableThemedButton(button);
+}
+
+void TMainFrm::DisableThemedButton(TjanColorButton *button)
+{
+    m_themedButtons.DisableThemedButton(button);
+}

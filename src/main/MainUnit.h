@@ -4,6 +4,7 @@
 // carry their given object names (the language walk finds them by name) and are public,
 // so the parts that handle their events can connect to them.
 
+#include "ColorScheme.h"
 #include "MessageList.h"
 #include "Options.h"
 #include "Queue.h"
@@ -89,7 +90,11 @@ public:
     explicit TMainFrm(const Startup &startup = {}, QWidget *parent = nullptr);
     ~TMainFrm() override;
 
-    void setSideWindows(const SideWindows &windows) { m_side = windows; }
+    void setSideWindows(const SideWindows &windows)
+    {
+        m_side = windows;
+        m_themedButtons.setColorWindow(windows.ColorFrm);
+    }
     const SideWindows &sideWindows() const { return m_side; }
     // The single-instance block: the first activation with arguments brings the window
     // forward through it.
@@ -123,12 +128,14 @@ public:
     // The run's log files, with the header lines of the last activation and the drive test
     // of DiskCaps1.
     RunLogs &runLogs();
-    // The button colour rule (src/preferences/ColorScheme.cpp), for a colour button of any
-    // window: Enable gives it the face, pressed and hover colours of the colour scheme and
-    // enables it; Disable gives it the scheme's disabled colour as all three and disables
-    // it. The swatches are read at the call; the text colours are left alone.
+    // The button colour rule (ThemedButtons, src/preferences/ColorScheme.h), for a colour
+    // button of any window: Enable gives it the face, pressed and hover colours of the
+    // colour scheme and enables it; Disable gives it the scheme's disabled colour as all
+    // three and disables it. The swatches are read at the call; the text colours are left
+    // alone. The side windows that need the rule are handed themedButtons().
     void EnableThemedButton(TjanColorButton *button);
     void DisableThemedButton(TjanColorButton *button);
+    const ThemedButtons &themedButtons() const { return m_themedButtons; }
     // The tray (MainTray.h) and the update check (UpdateCheck.h; the options dialog's
     // "Check now" calls updateCheck().checkNow()).
     MainTray &tray() { return *m_tray; }
@@ -263,6 +270,7 @@ private:
     QStringList m_arguments;
     std::function<void(const QString &)> m_applyLanguage;
     SideWindows m_side;
+    ThemedButtons m_themedButtons;
     InstanceBlock *m_instance = nullptr;
     RunControl *m_run = nullptr;
     bool m_shown = false;

@@ -4,7 +4,7 @@
 #include "ColorScheme.h"
 #include "JanColorButton.h"
 #include "JvGradient.h"
-#include "MainUnit.h"
+#include "MessageList.h"
 #include "PlainText.h"
 #include "WindowFont.h"
 #include "WindowPlace.h"
@@ -21,8 +21,7 @@ using namespace Qt::StringLiterals;
 
 TAskFrm::TAskFrm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
-      m_main(qobject_cast<TMainFrm *>(parent))
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(u"AskFrm"_s);
     setWindowTitle(u"Preset name"_s);
@@ -62,6 +61,12 @@ void TAskFrm::showEvent(QShowEvent *event)
     FormShow();
 }
 
+void TAskFrm::attach(const MessageList *messages, const ThemedButtons *buttons)
+{
+    m_messages = messages;
+    m_buttons = buttons;
+}
+
 void TAskFrm::FormShow()
 {
     PresetEditChange();
@@ -71,14 +76,12 @@ void TAskFrm::FormShow()
 void TAskFrm::PresetEditChange()
 {
     const bool named = !PresetEdit->text().isEmpty();
-    if (m_main) {
-        if (named)
-            m_main->EnableThemedButton(OKBtn);
-        else
-            m_main->DisableThemedButton(OKBtn);
-    } else {
+    if (!m_buttons)
         OKBtn->setEnabled(named);
-    }
+    else if (named)
+        m_buttons->EnableThemedButton(OKBtn);
+    else
+        m_buttons->DisableThemedButton(OKBtn);
 }
 
 bool TAskFrm::PresetEditKeyPress(int key)
@@ -102,7 +105,7 @@ void TAskFrm::OKBtnclick()
 {
     if (ColorPreset::isReservedName(PresetEdit->text())) {
         plainMessageBox(this, QMessageBox::NoIcon, u"Kestrelmarch"_s,
-                        m_main ? m_main->CustomMsg(111) : MessageList().CustomMsg(111));
+                        m_messages ? m_messages->CustomMsg(111) : MessageList().CustomMsg(111));
         return;
     }
     done(QDialog::Accepted);

@@ -7,7 +7,8 @@
 class QLabel;
 class QLineEdit;
 class TJvGradient;
-class TMainFrm;
+class MessageList;
+class ThemedButtons;
 class TjanColorButton;
 
 class TAskFrm : public QDialog
@@ -15,8 +16,10 @@ class TAskFrm : public QDialog
     Q_OBJECT
 
 public:
-    // The owner is the main window, whose button colour rule OK follows.
     explicit TAskFrm(QWidget *parent = nullptr);
+    // The messages it shows and the button colour rule OK follows; without them the
+    // built-in text, and OK is only switched.
+    void attach(const MessageList *messages, const ThemedButtons *buttons);
 
     TJvGradient *JvGradient1 = nullptr;
     QLabel *EnterLabel = nullptr;
@@ -44,5 +47,6 @@ protected:
 private:
     void FormShow();
 
-    TMainFrm *m_main = nullptr;
+    const MessageList *m_messages = nullptr;
+    const ThemedButtons *m_buttons = nullptr;
 };

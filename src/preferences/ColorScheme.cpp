@@ -5,7 +5,6 @@
 #include "JvGradient.h"
 #include "JvSpecialProgress.h"
 #include "JvWaitingGradient.h"
-#include "MainUnit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -171,52 +170,56 @@ void applyToWindow(QWidget *window, const Scheme &scheme)
     }
 }
 
-void applyToMainElements(TMainFrm &main, const Scheme &scheme)
+namespace {
+// The main window's own component of that name, not one of the side windows it owns.
+template <typename T> T *ownComponent(QWidget *window, const QString &name)
+{
+    for (T *w : window->findChildren<T *>(name)) {
+        if (w->window() == window)
+            return w;
+    }
+    return nullptr;
+}
+} // namespace
+
+void applyToMainElements(QWidget *main, const Scheme &scheme)
 {
     const QColor start = swatch(scheme, ColorPreset::GradientStart);
     const QColor end = swatch(scheme, ColorPreset::GradientEnd);
-    for (QWidget *panel : {main.BalPanel, main.KozepPanel, main.JobbPanel, main.QueuePanel}) {
-        if (panel)
+    for (const QString &name : {u"BalPanel"_s, u"KozepPanel"_s, u"JobbPanel"_s, u"QueuePanel"_s}) {
+        if (auto *panel = ownComponent<QWidget>(main, name))
             setBackground(panel, end);
     }
-    if (main.WaitingPB) {
-        main.WaitingPB->setStartColor(start);
-        main.WaitingPB->setEndColor(end);
-        main.WaitingPB->setColor(start);
+    if (auto *waiting = ownComponent<TJvWaitingGradient>(main, u"WaitingPB"_s)) {
+        waiting->setStartColor(start);
+        waiting->setEndColor(end);
+        waiting->setColor(start);
     }
-    for (TJvSpecialProgress *bar : {main.PB, main.GPB}) {
-        if (!bar)
-            continue;
-        bar->setColor(end);
-        bar->setStartColor(end);
-        bar->setEndColor(start);
+    for (const QString &name : {u"PB"_s, u"GPB"_s}) {
+        if (auto *bar = ownComponent<TJvSpecialProgress>(main, name)) {
+            bar->setColor(end);
+            bar->setStartColor(end);
+            bar->setEndColor(start);
+        }
     }
 }
 
-void applyToProgram(const QList<QWidget *> &windows, TMainFrm *main, const Scheme &scheme)
+void applyToProgram(const QList<QWidget *> &windows, const Scheme &scheme)
 {
     for (QWidget *window : windows) {
         if (window->objectName() == u"AboutFrm"_s)
             continue; // the About box keeps its design colours
         applyToWindow(window, scheme);
     }
-    if (main)
-        applyToMainElements(*main, scheme);
+    for (QWidget *window : windows) {
+        if (window->objectName() == u"MainFrm"_s)
+            applyToMainElements(window, scheme);
+    }
 }
 
 } // namespace ColorScheme
 
-// The button colour rule on the main window, with the colour window's swatches as they are
-// now (the system button face in all eight before anything was put into them).
 namespace {
-ColorPreset::Scheme currentScheme(const TMainFrm &main)
-{
-    if (const TColorFrm *colors = main.sideWindows().ColorFrm)
-        return colors->scheme();
-    return ColorPreset::uniformScheme(ColorPreset::clBtnFace);
-}
-} // namespace
-
 // Until a preset is loaded or a colour is set, the swatches hold no scheme of their own:
 // all eight are the system button face. Recolouring with that would turn every designed
 // button grey at the end of the first run, so the rule then only switches the button.
@@ -224,21 +227,27 @@ bool schemeIsUnset(const ColorPreset::Scheme &scheme)
 {
     return scheme == ColorPreset::uniformScheme(ColorPreset::clBtnFace);
 }
+} // namespace
 
-void TMainFrm::EnableThemedButton(TjanColorButton *button)
+ColorPreset::Scheme ThemedButtons::scheme() const
 {
-    const ColorPreset::Scheme scheme = currentScheme(*this);
-    if (schemeIsUnset(scheme))
-        button->setEnabled(true);
-    else
-        ColorScheme::enableThemedButton(button, scheme);
+    return m_colors ? m_colors->scheme() : ColorPreset::uniformScheme(ColorPreset::clBtnFace);
 }
 
-void TMainFrm::DisableThemedButton(TjanColorButton *button)
+void ThemedButtons::EnableThemedButton(TjanColorButton *button) const
 {
-    const ColorPreset::Scheme scheme = currentScheme(*this);
-    if (schemeIsUnset(scheme))
+    const ColorPreset::Scheme now = scheme();
+    if (schemeIsUnset(now))
+        button->setEnabled(true);
+    else
+        ColorScheme::enableThemedButton(button, now);
+}
+
+void ThemedButtons::DisableThemedButton(TjanColorButton *button) const
+{
+    const ColorPreset::Scheme now = scheme();
+    if (schemeIsUnset(now))
         button->setEnabled(false);
     else
-        ColorScheme::disableThemedButton(button, scheme);
+        ColorScheme::disableThemedButton(button, now);
 }

@@ -4,9 +4,10 @@
 // its file format is ColorPreset.
 //
 // For code that enables or disables a colour button while the program runs (the check
-// run, the options dialog, the name prompt), the rule is TMainFrm's:
-//     MainFrm.EnableThemedButton(button);   // faces 3, 5, 4 of the swatches now, enabled
-//     MainFrm.DisableThemedButton(button);  // faces at swatch 8, disabled
+// run, the options dialog, the name prompt), the rule is ThemedButtons, which the main
+// window holds (TMainFrm::EnableThemedButton and DisableThemedButton are its):
+//     buttons.EnableThemedButton(button);   // faces 3, 5, 4 of the swatches now, enabled
+//     buttons.DisableThemedButton(button);  // faces at swatch 8, disabled
 // Both read the swatches at the moment of the call and leave the text colours alone.
 
 #include "ColorPreset.h"
@@ -15,8 +16,8 @@
 #include <QList>
 
 class QWidget;
+class TColorFrm;
 class TjanColorButton;
-class TMainFrm;
 
 namespace ColorScheme {
 
@@ -35,10 +36,25 @@ void disableThemedButton(TjanColorButton *button, const ColorPreset::Scheme &sch
 // Components of windows that window owns are theirs, not its. The labels on the main
 // window's logo banner keep their own colour: they are drawn on the dark picture.
 void applyToWindow(QWidget *window, const ColorPreset::Scheme &scheme);
-// The main window's panels, waiting bar and progress bars, set by name.
-void applyToMainElements(TMainFrm &main, const ColorPreset::Scheme &scheme);
-// Every program window but the About box ("AboutFrm"), then the main window's elements.
-void applyToProgram(const QList<QWidget *> &windows, TMainFrm *main,
-                    const ColorPreset::Scheme &scheme);
+// The main window's panels, waiting bar and progress bars, found by their names.
+void applyToMainElements(QWidget *main, const ColorPreset::Scheme &scheme);
+// Every program window but the About box ("AboutFrm"), then the main window's ("MainFrm")
+// elements.
+void applyToProgram(const QList<QWidget *> &windows, const ColorPreset::Scheme &scheme);
 
 } // namespace ColorScheme
+
+// The button colour rule with the colour window's swatches as they are at each call (the
+// system button face in all eight before anything was put into them, and without a colour
+// window). While the swatches hold no scheme of their own, the rule only switches buttons.
+class ThemedButtons
+{
+public:
+    void setColorWindow(const TColorFrm *colors) { m_colors = colors; }
+    void EnableThemedButton(TjanColorButton *button) const;
+    void DisableThemedButton(TjanColorButton *button) const;
+
+private:
+    ColorPreset::Scheme scheme() const;
+    const TColorFrm *m_colors = nullptr;
+};

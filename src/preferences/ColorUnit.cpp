@@ -7,7 +7,8 @@
 #include "JvLabel.h"
 #include "LanguageApply.h"
 #include "LocalFile.h"
-#include "MainUnit.h"
+#include "MessageList.h"
+#include "Options.h"
 #include "PlainText.h"
 #include "ProfileIni.h"
 #include "SwatchPanel.h"
@@ -63,15 +64,14 @@ TjanColorButton *button(const QString &name, const QString &caption, QWidget *pa
 TColorFrm::TColorFrm(QWidget *parent)
     // A small dialog with a title and no close box.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_main(qobject_cast<TMainFrm *>(parent))
+      m_appDir(QCoreApplication::applicationDirPath() + u'/')
 {
     setObjectName(u"ColorFrm"_s);
     setWindowTitle(u"Colors"_s);
     setFont(tahomaFont(8));
     buildComponents();
     // Set again at every showing; known from the start, so that nothing sees it empty.
-    FPresetDir =
-        (m_main ? m_main->AppDir : QCoreApplication::applicationDirPath() + u'/') + u"Presets"_s;
+    FPresetDir = m_appDir + u"Presets"_s;
     chooseColor = [this](const QColor &initial) -> std::optional<QColor> {
         QColorDialog Color1(initial, this);
         Color1.setObjectName(u"Color1"_s);
@@ -79,6 +79,27 @@ TColorFrm::TColorFrm(QWidget *parent)
             return std::nullopt;
         return Color1.selectedColor();
     };
+}
+
+void TColorFrm::attach(const QString &appDir, Options *options, const MessageList *messages,
+                       TAskFrm *ask)
+{
+    m_appDir = appDir;
+    FPresetDir = m_appDir + u"Presets"_s;
+    m_options = options;
+    m_messages = messages;
+    m_ask = ask;
+}
+
+void TColorFrm::keepPresetPath(const QString &path)
+{
+    if (m_options)
+        m_options->PresetPath = path;
+}
+
+QString TColorFrm::customMsg(int n) const
+{
+    return m_messages ? m_messages->CustomMsg(n) : MessageList().CustomMsg(n);
 }
 
 void TColorFrm::buildComponents()
@@ -293,8 +314,7 @@ void TColorFrm::LoadPreset(const QString &path)
     setSwatches(ColorPreset::readPreset(path));
     UpdatePreview();
     FSchemeSaved = true;
-    if (m_main)
-        m_main->options.PresetPath = path;
+    keepPresetPath(path);
 }
 
 // The program folder's "Presets" folder, made when missing (one level only).
@@ -325,8 +345,7 @@ void TColorFrm::showEvent(QShowEvent *event)
 
 void TColorFrm::FormShow()
 {
-    QString appDir = m_main ? m_main->AppDir : QCoreApplication::applicationDirPath() + u'/';
-    FPresetDir = appDir + u"Presets"_s;
+    FPresetDir = m_appDir + u"Presets"_s;
     if (presetDirReady()) {
         readPresetList();
         FSchemeSaved = true;
@@ -438,7 +457,7 @@ void TColorFrm::LoadBtnclick()
 
 void TColorFrm::SaveBtnclick()
 {
-    TAskFrm *ask = m_main ? m_main->sideWindows().AskFrm : nullptr;
+    TAskFrm *ask = m_ask;
     if (!ask)
         return;
     const QListWidgetItem *item = ListBox->currentItem();
@@ -462,8 +481,7 @@ void TColorFrm::SaveBtnclick()
     FSchemeSaved = true;
     // The saved file becomes the current preset: an Apply right after writes no automatic
     // preset, and the main window's next activation must not bring back an older one.
-    if (m_main)
-        m_main->options.PresetPath = path;
+    keepPresetPath(path);
 }
 
 void TColorFrm::DelBtnclick()
@@ -476,8 +494,7 @@ void TColorFrm::DelBtnclick()
     // regular file, opened without blocking.
     const bool ok = LocalFile::canOpenForReading(file.fileName()) && file.remove();
     if (!ok) {
-        plainMessageBox(this, QMessageBox::Critical, u"Kestrelmarch"_s,
-                        m_main ? m_main->CustomMsg(109) : MessageList().CustomMsg(109));
+        plainMessageBox(this, QMessageBox::Critical, u"Kestrelmarch"_s, customMsg(109));
         return;
     }
     delete ListBox->takeItem(ListBox->row(item));
@@ -499,10 +516,9 @@ void TColorFrm::ApplyBtnclick()
             errorBox(QString::fromStdString(e.what()));
             return;
         }
-        if (m_main)
-            m_main->options.PresetPath = path;
+        keepPresetPath(path);
     }
-    ColorScheme::applyToProgram(LanguageApply::programWindows(), m_main, scheme());
+    ColorScheme::applyToProgram(LanguageApply::programWindows(), scheme());
 }
 
 void TColorFrm::CloseBtnclick()
@@ -512,8 +528,7 @@ void TColorFrm::CloseBtnclick()
 
 void TColorFrm::plainMessage(int n)
 {
-    plainMessageBox(this, QMessageBox::NoIcon, u"Kestrelmarch"_s,
-                    m_main ? m_main->CustomMsg(n) : MessageList().CustomMsg(n));
+    plainMessageBox(this, QMessageBox::NoIcon, u"Kestrelmarch"_s, customMsg(n));
 }
 
 void TColorFrm::errorBox(const QString &text)

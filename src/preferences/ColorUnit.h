@@ -11,13 +11,15 @@
 #include <functional>
 #include <optional>
 
+struct Options;
 class QFrame;
 class QLabel;
 class QListWidget;
 class SwatchPanel;
 class TJvGradient;
 class TJvLabel;
-class TMainFrm;
+class MessageList;
+class TAskFrm;
 class TjanColorButton;
 
 class TColorFrm : public QDialog
@@ -25,8 +27,12 @@ class TColorFrm : public QDialog
     Q_OBJECT
 
 public:
-    // The owner is the main window, whose preset path and program folder it uses.
     explicit TColorFrm(QWidget *parent = nullptr);
+    // The main window's: the program folder (with its "/") whose "Presets" folder it
+    // lists, the mirrors whose preset path it keeps, the messages it shows and the name
+    // prompt of Save. Without them: the running program's folder, the built-in text, and
+    // Save does nothing.
+    void attach(const QString &appDir, Options *options, const MessageList *messages, TAskFrm *ask);
 
     // The built-in default scheme into the swatches; marks the scheme unsaved. No preview,
     // nothing applied.
@@ -131,7 +137,13 @@ private:
     void plainMessage(int n);
     void errorBox(const QString &text);
 
-    TMainFrm *m_main = nullptr;
+    void keepPresetPath(const QString &path);
+    QString customMsg(int n) const;
+
+    QString m_appDir;
+    Options *m_options = nullptr;
+    const MessageList *m_messages = nullptr;
+    TAskFrm *m_ask = nullptr;
     std::array<SwatchPanel *, ColorPreset::SwatchCount> m_swatches{};
     QString FPresetDir;
     bool FSchemeSaved = false;

@@ -1,12 +1,13 @@
 #include "OptionsUnit.h"
 
 #include "Browser.h"
+#include "ColorScheme.h"
 #include "ColorUnit.h"
 #include "JanWebLabel.h"
 #include "LanguageChoice.h"
 #include "LanguageFile.h"
 #include "MainComponents.h"
-#include "MainUnit.h"
+#include "MessageList.h"
 #include "OptionTable.h"
 #include "PlainText.h"
 #include "Registry.h"
@@ -102,7 +103,7 @@ struct WaitCursor
 
 } // namespace
 
-TOptionsFrm::TOptionsFrm(TMainFrm *mainFrm) : QDialog(mainFrm), MainFrm(mainFrm)
+TOptionsFrm::TOptionsFrm(QWidget *parent, const Links &links) : QDialog(parent), m_links(links)
 {
     setObjectName(u"OptionsFrm"_s);
     setWindowTitle(u"Options"_s);
@@ -276,7 +277,7 @@ void TOptionsFrm::buildComponents()
 
 QString TOptionsFrm::CustomMsg(int n) const
 {
-    return MainFrm->CustomMsg(n);
+    return m_links.messages->CustomMsg(n);
 }
 
 void TOptionsFrm::showEvent(QShowEvent *event)
@@ -315,7 +316,7 @@ void TOptionsFrm::fillLanguageList()
 {
     LanguageBox->clear();
     LanguageBox->addItem(u"English"_s);
-    SearchFile->RootDirectory = LanguageChoice::languageFolder(MainFrm->AppDir);
+    SearchFile->RootDirectory = LanguageChoice::languageFolder(m_links.appDir);
     if (!SearchFile->Search()) {
         showPlainBox(CustomMsg(90));
         return;
@@ -333,7 +334,7 @@ QString TOptionsFrm::readOptionsIntoControls()
         shown.*b.option = (this->*b.box)->isChecked();
     const DialogRead read = [&] {
         Registry FRegistry;
-        return readDialogOptions(FRegistry, shown, MainFrm->options);
+        return readDialogOptions(FRegistry, shown, *m_links.options);
     }();
 
     for (const BoxOption &b : BoxOptions)
@@ -377,7 +378,7 @@ void TOptionsFrm::selectStoredLanguage(bool keyOpened, int langPathState, const 
 
 void TOptionsFrm::SaveBtnclick()
 {
-    Options chosen = MainFrm->options;
+    Options chosen = *m_links.options;
     for (const BoxOption &b : BoxOptions)
         chosen.*b.option = (this->*b.box)->isChecked();
     chosen.OpPriority = quint8(TB1->Position());
@@ -385,7 +386,7 @@ void TOptionsFrm::SaveBtnclick()
     try {
         Registry FRegistry;
         // The mirrors take the choices whether or not the store could be written.
-        opened = writeDialogOptions(FRegistry, MainFrm->options, chosen, SDCombo->currentIndex());
+        opened = writeDialogOptions(FRegistry, *m_links.options, chosen, SDCombo->currentIndex());
     } catch (const RegistryError &e) {
         showErrorBox(e.message()); // the dialog stays open
         return;
@@ -415,12 +416,12 @@ void TOptionsFrm::EmptyLogBtnclick()
     if (plainMessageBox(this, QMessageBox::Question, Title, CustomMsg(100),
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    const QString path = MainFrm->AppDir + RunLogWriter::resultsLogName();
+    const QString path = m_links.appDir + RunLogWriter::resultsLogName();
     if (!QFileInfo::exists(path))
         return;
     if (QFile::remove(path)) {
         plainMessageBox(this, QMessageBox::Information, Title, CustomMsg(101));
-        MainFrm->DisableThemedButton(EmptyLogBtn);
+        m_links.buttons->DisableThemedButton(EmptyLogBtn);
     } else {
         plainMessageBox(this, QMessageBox::Warning, Title, CustomMsg(102));
     }
@@ -428,8 +429,8 @@ void TOptionsFrm::EmptyLogBtnclick()
 
 void TOptionsFrm::ColorsBtnclick()
 {
-    if (TColorFrm *colors = MainFrm->sideWindows().ColorFrm)
-        colors->exec();
+    if (m_colors)
+        m_colors->exec();
 }
 
 void TOptionsFrm::CheckNowBtnclick()
@@ -446,10 +447,10 @@ void TOptionsFrm::updateCreateBtn()
 
 void TOptionsFrm::updateEmptyLogBtn()
 {
-    if (QFileInfo::exists(MainFrm->AppDir + RunLogWriter::resultsLogName()))
-        MainFrm->EnableThemedButton(EmptyLogBtn);
+    if (QFileInfo::exists(m_links.appDir + RunLogWriter::resultsLogName()))
+        m_links.buttons->EnableThemedButton(EmptyLogBtn);
     else
-        MainFrm->DisableThemedButton(EmptyLogBtn);
+        m_links.buttons->DisableThemedButton(EmptyLogBtn);
 }
 
 void TOptionsFrm::CreateBtnclick()
@@ -478,7 +479,7 @@ QString TOptionsFrm::correctText(int item) const
     if (item == 0)
         return CustomMsg(105);
     const QString &path = SearchFile->Files().at(item - 1);
-    const int build = LanguageChoice::programBuild(MainFrm->VersionDotted);
+    const int build = LanguageChoice::programBuild(m_links.versionDotted);
     return CustomMsg(LanguageChoice::readDetails(path).build == build ? 105 : 104);
 }
 
@@ -512,9 +513,9 @@ void TOptionsFrm::SetBtnclick()
         const int item = selectedLanguage();
         const bool builtIn = item == 0 || item > SearchFile->Files().size();
         const QString path = builtIn ? QString() : SearchFile->Files().at(item - 1);
-        auto apply = [this](const QString &file) { MainFrm->ApplyLanguage(file); };
+        const auto &apply = m_links.applyLanguage;
         if (builtIn)
-            LanguageFile::applyBuiltInText(MainFrm->AppDir, apply);
+            LanguageFile::applyBuiltInText(m_links.appDir, apply);
         else
             apply(path);
         bool opened = false;
@@ -522,7 +523,7 @@ void TOptionsFrm::SetBtnclick()
             Registry reg;
             // LangPath takes the choice however the store went; a value that cannot be
             // written ends Set with its error.
-            opened = writeLangPath(reg, MainFrm->options, path);
+            opened = writeLangPath(reg, *m_links.options, path);
         }
         if (!opened)
             showPlainBox(CustomMsg(87));

@@ -2,10 +2,12 @@
 // The options dialog: shows the stored options each time it opens and stores them on
 // "Save && close"; the Send To entry, emptying the main log, the colour window, the update
 // check and the language Set act at once. The main window holds the mirrors, the message
-// list and the program folder that it works with.
+// list, the program folder and the colour window that it works with (Links).
 
 #include <QDialog>
 #include <QStringList>
+
+#include <functional>
 
 class ClickLabel;
 class TjanColorButton;
@@ -14,7 +16,10 @@ class LanguageSearch;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class TMainFrm;
+class MessageList;
+struct Options;
+class TColorFrm;
+class ThemedButtons;
 class TXiTrackBar;
 class TjanWebLabel;
 
@@ -26,7 +31,21 @@ public:
     static constexpr int ClientWidth = 536;
     static constexpr int ClientHeight = 473;
 
-    explicit TOptionsFrm(TMainFrm *mainFrm);
+    // What the dialog works with, all the main window's.
+    struct Links
+    {
+        QString appDir;             // the program folder, with its "/"
+        QString versionDotted;      // the program's version; its fourth number is the build
+        Options *options = nullptr; // the mirrors
+        const MessageList *messages = nullptr;
+        const ThemedButtons *buttons = nullptr;
+        // Applies a language file to every window and reloads the messages.
+        std::function<void(const QString &path)> applyLanguage;
+    };
+
+    TOptionsFrm(QWidget *parent, const Links &links);
+    // The colour window that "Colors" shows, made after this dialog.
+    void setColorWindow(TColorFrm *colors) { m_colors = colors; }
 
     // Components.
     TJvGradient *JvGradient1 = nullptr;
@@ -109,6 +128,7 @@ private:
     void showErrorBox(const QString &text);
     void showPlainBox(const QString &text);
 
-    TMainFrm *MainFrm;
+    Links m_links;
+    TColorFrm *m_colors = nullptr;
     bool FCreateNext = true;
 };
