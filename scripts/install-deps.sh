@@ -7,7 +7,7 @@ build_pkgs="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
 libsndfile1-dev libfftw3-dev libcdio-dev libcdio-paranoia-dev flac ffmpeg fonts-dejavu-core"
 test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev sox lame libcdio-utils cdrdao
 vorbis-tools opus-tools fluidsynth fluid-soundfont-gm timgm6mb-soundfont espeak-ng libjmac-java default-jre-headless xvfb xauth imagemagick x11-utils
-desktop-file-utils"
+desktop-file-utils dbus-daemon"
 
 pkgs="$build_pkgs"
 [ "${1:-}" = test ] && pkgs="$pkgs $test_pkgs"

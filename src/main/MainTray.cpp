@@ -4,11 +4,77 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QEvent>
-#include <QSystemTrayIcon>
+#include <QGuiApplication>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One call, answered within a second or not at all: a bus that hangs must not hold the
+// window.
+std::optional<QVariant> askBus(QDBusConnection &bus, const QString &service, const QString &path,
+                               const QString &interface, const QString &method,
+                               const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().first();
+}
+
+} // namespace
+
+// Qt's Unix platform themes make the icon a StatusNotifierItem exactly when this watcher
+// has a host registered, and embed it in the classic tray on X11 otherwise. The theme's own
+// answer is only in Qt's private headers, so the same question is asked here.
+TrayKind trayKindOn(QDBusConnection &bus, bool x11)
+{
+    const QString watcher = u"org.kde.StatusNotifierWatcher"_s;
+    const TrayKind withoutHost = x11 ? TrayKind::Classic : TrayKind::Unknown;
+    if (!bus.isConnected())
+        return withoutHost; // no bus: Qt embeds the icon in the classic tray
+    const auto owned = askBus(bus, u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                              u"org.freedesktop.DBus"_s, u"NameHasOwner"_s, {watcher});
+    if (!owned)
+        return TrayKind::Unknown;
+    if (!owned->toBool())
+        return withoutHost;
+    const auto host =
+        askBus(bus, watcher, u"/StatusNotifierWatcher"_s, u"org.freedesktop.DBus.Properties"_s,
+               u"Get"_s, {watcher, u"IsStatusNotifierHostRegistered"_s});
+    if (!host)
+        return TrayKind::Unknown;
+    return qvariant_cast<QDBusVariant>(*host).variant().toBool() ? TrayKind::StatusNotifier
+                                                                 : withoutHost;
+}
+
+TrayKind systemTrayKind()
+{
+    // Qt decides once, when the first icon is shown; so does this.
+    static const TrayKind kind = [] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        return trayKindOn(bus, QGuiApplication::platformName() == "xcb"_L1);
+    }();
+    return kind;
+}
+
+bool restoresFromTray(QSystemTrayIcon::ActivationReason reason, TrayKind kind)
+{
+    return reason == QSystemTrayIcon::DoubleClick ||
+           (reason == QSystemTrayIcon::Trigger && kind != TrayKind::Classic);
+}
 
 MainTray::MainTray(TMainFrm &window)
-    : QObject(&window), m_w(window), m_available(&QSystemTrayIcon::isSystemTrayAvailable)
+    : QObject(&window), m_w(window), m_available(&QSystemTrayIcon::isSystemTrayAvailable),
+      m_kind(&systemTrayKind)
 {
     // With the window hidden in the tray the program has no visible window; it ends when
     // the main window closes, not when some other window does.
@@ -16,7 +82,7 @@ MainTray::MainTray(TMainFrm &window)
 
     connect(m_w.Tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
+                if (restoresFromTray(reason, m_kind()))
                     TrayDblClick(Qt::LeftButton);
             });
     connect(m_w.Tray, &QSystemTrayIcon::messageClicked, this, &MainTray::TrayBalloonClick);
@@ -47,6 +113,7 @@ void MainTray::AppMinimize()
     m_w.Tray->setVisible(m_w.options.OpTray && m_available());
     if (!m_w.Tray->isVisible())
         return;
+    m_kind(); // asked as the icon is shown, as Qt asks, and not at the first click
     m_inTray = true;
     // Hidden once the minimise has been handled; the window system is still in the middle
     // of it now.

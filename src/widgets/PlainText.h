@@ -14,7 +14,7 @@ QLabel *plainLabel(const QString &name, const QString &caption, QWidget *parent)
 
 // A message box, modal, whose text is plain text; the button that closed it (Cancel for
 // one closed without a button, as Qt's own boxes answer).
-QMessageBox::StandardButton plainMessageBox(
-    QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton
+plainMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

@@ -164,9 +164,10 @@ TEST_F(LanguageWindows, MarkupInALanguageFileIsShownAsItIs)
         });
         // Every label, named or not, given its text by the file or by the program.
         for (QLabel *label : window->findChildren<QLabel *>()) {
-            if (label->pixmap().isNull())
+            if (label->pixmap().isNull()) {
                 EXPECT_EQ(label->textFormat(), Qt::PlainText)
                     << name.toStdString() << "." << label->objectName().toStdString();
+            }
         }
     }
     EXPECT_GT(captions, 80);

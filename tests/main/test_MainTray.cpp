@@ -112,11 +112,40 @@ TEST_F(MainTrayTest, ShowInTheMenuAndABalloonClickRestoreAsADoubleClick)
         // The window system reports the restore before the user minimises again.
         QTest::qWait(20);
     }
-    // A single click or the context menu's button is no double click.
-    minimise();
-    Q_EMIT w->Tray->activated(QSystemTrayIcon::Trigger);
-    Q_EMIT w->Tray->activated(QSystemTrayIcon::Context);
-    EXPECT_TRUE(w->tray().InTray());
+}
+
+TEST_F(MainTrayTest, AClickRestoresOnTraysThatReportNoDoubleClick)
+{
+    using R = QSystemTrayIcon::ActivationReason;
+    struct Case
+    {
+        TrayKind kind;
+        R reason;
+        bool restores;
+    };
+    const Case cases[] = {
+        {TrayKind::Classic, R::DoubleClick, true},
+        {TrayKind::Classic, R::Trigger, false}, // the first half of a double click
+        {TrayKind::StatusNotifier, R::Trigger, true},
+        {TrayKind::StatusNotifier, R::DoubleClick, true},
+        {TrayKind::Unknown, R::Trigger, true},
+        {TrayKind::Unknown, R::DoubleClick, true},
+        {TrayKind::StatusNotifier, R::Context, false},
+        {TrayKind::StatusNotifier, R::MiddleClick, false},
+        {TrayKind::Unknown, R::Context, false},
+    };
+    w->options.OpTray = true;
+    for (const Case &c : cases) {
+        w->tray().setTrayKind([kind = c.kind] { return kind; });
+        minimise();
+        ASSERT_TRUE(w->tray().InTray());
+        Q_EMIT w->Tray->activated(c.reason);
+        EXPECT_EQ(!w->tray().InTray(), c.restores) << int(c.kind) << " " << int(c.reason);
+        EXPECT_EQ(w->isVisible(), c.restores) << int(c.kind) << " " << int(c.reason);
+        if (w->tray().InTray())
+            w->tray().MenuShow1Click();
+        QTest::qWait(20); // the window system reports the restore before the next minimise
+    }
 }
 
 TEST_F(MainTrayTest, WithoutANotificationAreaTheWindowIsOnlyMinimised)

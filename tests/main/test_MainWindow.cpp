@@ -267,8 +267,8 @@ TEST_F(MainWindowTest, TheSideWindowsOpenInTheMiddleOfTheScreenNotOverTheMainWin
             continue; // asks the CD library as it opens; placed by the same rule
         side->show();
         const QPoint off = side->frameGeometry().center() - middle;
-        EXPECT_LE(off.manhattanLength(), 1) << side->objectName().toStdString() << " is off by "
-                                            << off.x() << ", " << off.y();
+        EXPECT_LE(off.manhattanLength(), 1)
+            << side->objectName().toStdString() << " is off by " << off.x() << ", " << off.y();
         side->hide();
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();

@@ -78,7 +78,7 @@ public:
     QByteArray headers;
     QByteArray body;
     bool hold = false;
-    int trickle = 0; // ms
+    int trickle = 0;            // ms
     QList<QByteArray> requests; // request line and headers of each request
 
     LoopbackServer()
@@ -114,8 +114,7 @@ private:
     void answer(QTcpSocket *s)
     {
         s->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\n" + headers +
-                 "Connection: close\r\n\r\n");
+                 QByteArray::number(body.size()) + "\r\n" + headers + "Connection: close\r\n\r\n");
         if (trickle == 0) {
             s->write(body);
             s->disconnectFromHost();

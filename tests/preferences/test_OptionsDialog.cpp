@@ -410,7 +410,8 @@ TEST_F(OptionsDialogTest, EnterSavesNothingAndClosesNothing)
         EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->objectName().toStdString();
     frm->CB4->setFocus();
     frm->CB4->click();
-    for (QWidget *focus : {static_cast<QWidget *>(frm->CB4), static_cast<QWidget *>(frm->SaveBtn)}) {
+    for (QWidget *focus :
+         {static_cast<QWidget *>(frm->CB4), static_cast<QWidget *>(frm->SaveBtn)}) {
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_Return);
         QTest::keyClick(focus, Qt::Key_Enter);
