@@ -99,7 +99,8 @@ void PowerSpectrum::compute(const float *frame, float *power, std::size_t first,
         power[k] = m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1];
 }
 
-Mdct::Mdct(std::size_t n, std::vector<float> window) : m_n(n), m_window(std::move(window)), m_fold(n)
+Mdct::Mdct(std::size_t n, std::vector<float> window)
+    : m_n(n), m_window(std::move(window)), m_reversedWindow(m_window.rbegin(), m_window.rend()), m_fold(n)
 {
     if (n % 4 != 0 || m_window.size() != 2 * n)
         throw std::invalid_argument("an MDCT needs N divisible by 4 and a window of 2N");
@@ -144,8 +145,10 @@ void Mdct::compute(const float *frame, float *out)
     // Quarters a b c d of the windowed frame fold to (-c_r - d, a - b_r).
     for (std::size_t i = 0; i < h4; i += 4) {
         const std::size_t c = n + h - 4 - i, d = n + h + i, b = n - 4 - i;
-        simd::store(fold + i, -reversed(load(frame + c)) * reversed(load(w + c)) - load(frame + d) * load(w + d));
-        simd::store(fold + h + i, load(frame + i) * load(w + i) - reversed(load(frame + b)) * reversed(load(w + b)));
+        // The window's reversed copy holds w[c + 3] .. w[c] at h + i and w[b + 3] .. w[b] at n + i.
+        const float *wr = m_reversedWindow.data();
+        simd::store(fold + i, -reversed(load(frame + c)) * load(wr + h + i) - load(frame + d) * load(w + d));
+        simd::store(fold + h + i, load(frame + i) * load(w + i) - reversed(load(frame + b)) * load(wr + n + i));
     }
     for (std::size_t i = h4; i < h; ++i) {
         const std::size_t c = n + h - 1 - i, d = n + h + i;
@@ -169,28 +172,32 @@ void Mdct::compute(const float *frame, float *out)
     }
     fftwf_execute(m_plan);
     // The real parts go to the even lines, the negated imaginary parts to the odd ones from the
-    // top: kept apart first (in the fold's room), then interleaved.
-    float *re = fold, *im = fold + h;
-    for (std::size_t k = 0; k < h4; k += 4) {
+    // top: out[2k] = re[k], out[2k+1] = -im[h-1-k]. Blocks of four from the front and the back
+    // are taken together, each giving the other's odd lines.
+    auto post = [&](std::size_t k, f4 &re, f4 &im) {
         const f4 u = load(buf + 2 * k), v = load(buf + 2 * k + 4);
         const f4 br = simd::evens(u, v), bi = simd::odds(u, v);
         const f4 qc = load(m_postCos.data() + k), qs = load(m_postSin.data() + k);
-        simd::store(re + k, br * qc - bi * qs);
-        simd::store(im + k, br * qs + bi * qc);
+        re = br * qc - bi * qs;
+        im = br * qs + bi * qc;
+    };
+    if (h % 8 == 0) {
+        for (std::size_t k = 0; k < h / 2; k += 4) {
+            const std::size_t back = h - 4 - k;
+            f4 reFront, imFront, reBack, imBack;
+            post(k, reFront, imFront);
+            post(back, reBack, imBack);
+            const f4 oddFront = -reversed(imBack), oddBack = -reversed(imFront);
+            simd::store(out + 2 * k, simd::interleaveLow(reFront, oddFront));
+            simd::store(out + 2 * k + 4, simd::interleaveHigh(reFront, oddFront));
+            simd::store(out + 2 * back, simd::interleaveLow(reBack, oddBack));
+            simd::store(out + 2 * back + 4, simd::interleaveHigh(reBack, oddBack));
+        }
+        return;
     }
-    for (std::size_t k = h4; k < h; ++k) {
-        re[k] = m_buf[k][0] * m_postCos[k] - m_buf[k][1] * m_postSin[k];
-        im[k] = m_buf[k][0] * m_postSin[k] + m_buf[k][1] * m_postCos[k];
-    }
-    // out[2k] = re[k], out[n-1-2k] = -im[k]: the odd line 2k+1 takes -im[h-1-k].
-    for (std::size_t k = 0; k < h4; k += 4) {
-        const f4 r = load(re + k), i = -reversed(load(im + h - 4 - k));
-        simd::store(out + 2 * k, simd::interleaveLow(r, i));
-        simd::store(out + 2 * k + 4, simd::interleaveHigh(r, i));
-    }
-    for (std::size_t k = h4; k < h; ++k) {
-        out[2 * k] = re[k];
-        out[2 * k + 1] = -im[h - 1 - k];
+    for (std::size_t k = 0; k < h; ++k) {
+        out[2 * k] = m_buf[k][0] * m_postCos[k] - m_buf[k][1] * m_postSin[k];
+        out[n - 1 - 2 * k] = -(m_buf[k][0] * m_postSin[k] + m_buf[k][1] * m_postCos[k]);
     }
 }
 

@@ -64,7 +64,7 @@ public:
 
 private:
     std::size_t m_n;
-    std::vector<float> m_window;
+    std::vector<float> m_window, m_reversedWindow;
     std::vector<float> m_fold;
     std::vector<float> m_preCos, m_preSin, m_postCos, m_postSin;
     fftwf_complex *m_buf;
