@@ -120,14 +120,18 @@ Mdct::Mdct(std::size_t n, std::vector<float> window)
         m_postCos[i] = float(std::cos(b) * scale);
         m_postSin[i] = float(std::sin(b) * scale);
     }
+    // Out of place: the same codelets as in place, without copying each pass through a buffer
+    // (and, checked, bit for bit the same results).
     m_buf = fftwf_alloc_complex(half);
-    m_plan = fftwf_plan_dft_1d(int(half), m_buf, m_buf, FFTW_FORWARD, FFTW_ESTIMATE);
+    m_spectrum = fftwf_alloc_complex(half);
+    m_plan = fftwf_plan_dft_1d(int(half), m_buf, m_spectrum, FFTW_FORWARD, FFTW_ESTIMATE);
 }
 
 Mdct::~Mdct()
 {
     fftwf_destroy_plan(m_plan);
     fftwf_free(m_buf);
+    fftwf_free(m_spectrum);
 }
 
 void Mdct::compute(const float *frame, float *out)
@@ -139,6 +143,7 @@ void Mdct::compute(const float *frame, float *out)
     const float *w = m_window.data();
     float *fold = m_fold.data();
     auto *buf = reinterpret_cast<float *>(m_buf);
+    const auto *spectrum = reinterpret_cast<const float *>(m_spectrum);
     // Four lanes at a time where the halves divide by four, one at a time for the rest; both
     // do the same operations on each value.
     const std::size_t h4 = h % 4 == 0 ? h : 0;
@@ -175,7 +180,7 @@ void Mdct::compute(const float *frame, float *out)
     // top: out[2k] = re[k], out[2k+1] = -im[h-1-k]. Blocks of four from the front and the back
     // are taken together, each giving the other's odd lines.
     auto post = [&](std::size_t k, f4 &re, f4 &im) {
-        const f4 u = load(buf + 2 * k), v = load(buf + 2 * k + 4);
+        const f4 u = load(spectrum + 2 * k), v = load(spectrum + 2 * k + 4);
         const f4 br = simd::evens(u, v), bi = simd::odds(u, v);
         const f4 qc = load(m_postCos.data() + k), qs = load(m_postSin.data() + k);
         re = br * qc - bi * qs;
@@ -196,8 +201,8 @@ void Mdct::compute(const float *frame, float *out)
         return;
     }
     for (std::size_t k = 0; k < h; ++k) {
-        out[2 * k] = m_buf[k][0] * m_postCos[k] - m_buf[k][1] * m_postSin[k];
-        out[n - 1 - 2 * k] = -(m_buf[k][0] * m_postSin[k] + m_buf[k][1] * m_postCos[k]);
+        out[2 * k] = m_spectrum[k][0] * m_postCos[k] - m_spectrum[k][1] * m_postSin[k];
+        out[n - 1 - 2 * k] = -(m_spectrum[k][0] * m_postSin[k] + m_spectrum[k][1] * m_postCos[k]);
     }
 }
 

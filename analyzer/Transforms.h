@@ -67,7 +67,7 @@ private:
     std::vector<float> m_window, m_reversedWindow;
     std::vector<float> m_fold;
     std::vector<float> m_preCos, m_preSin, m_postCos, m_postSin;
-    fftwf_complex *m_buf;
+    fftwf_complex *m_buf, *m_spectrum;
     fftwf_plan m_plan;
 };
 
