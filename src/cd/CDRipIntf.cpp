@@ -1,8 +1,8 @@
 #include "CDRipIntf.h"
 
+#include "LocalPath.h"
 #include "SectorMath.h"
 
-#include <QFile>
 
 #include <dlfcn.h>
 
@@ -30,7 +30,7 @@ bool CDRipIntf::LoadCDRipDLL()
     if (CDRipDLLHandle)
         return true;
     // By path only: a bare name would let the loader's search path pick another library.
-    CDRipDLLHandle = dlopen(QFile::encodeName(m_libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
+    CDRipDLLHandle = dlopen(LocalPath::encode(m_libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!CDRipDLLHandle) {
         m_loadError = QString::fromLocal8Bit(dlerror());
         return false;

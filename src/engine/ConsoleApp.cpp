@@ -1,13 +1,16 @@
 #include "ConsoleApp.h"
 
 #include "ConsoleProcess.h"
+#include "LocalFile.h"
+#include "LocalPath.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -23,6 +26,21 @@ QString unsupportedImage()
 QString readError(const QString &path, const QFile &file)
 {
     return QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString());
+}
+
+// Opens a program file by its bytes (the program folder's name need not be UTF-8) and
+// without blocking, so a FIFO in a program's place cannot hang the run.
+void openProgramFile(QFile &file, const QString &path)
+{
+    const int fd = ::open(LocalPath::encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw ConsoleAppError(QStringLiteral("Cannot read file %1: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ConsoleAppError(readError(path, file));
+    }
 }
 
 quint16 le16(const char *p)
@@ -206,14 +224,16 @@ QString findConsoleProgram(const QString &program)
     if (program.contains(u'/')) {
         candidates << program;
     } else if (!program.isEmpty()) {
-        QStringList folders{QCoreApplication::applicationDirPath(), QDir::currentPath()};
+        QString own = LocalPath::programFolder();
+        own.chop(1); // its trailing "/"
+        QStringList folders{own, QDir::currentPath()};
         folders += qEnvironmentVariable("PATH").split(u':');
         for (QString folder : std::as_const(folders))
             candidates << (folder.isEmpty() ? QStringLiteral(".") : folder) + u'/' + program;
     }
     for (const QString &candidate : std::as_const(candidates)) {
         for (const QString &name : {candidate, candidate + QStringLiteral(".EXE")}) {
-            if (QFileInfo(name).isFile()) {
+            if (LocalFile::isRegularFile(name)) {
                 if (ext == u"COM")
                     throw ConsoleAppError(unsupportedImage());
                 return name;
@@ -227,13 +247,12 @@ QString findConsoleProgram(const QString &program)
 
 void testConsoleProgram(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ConsoleAppError(readError(path, file));
+    QFile file;
+    openProgramFile(file, path);
     const QByteArray head = file.read(4);
     file.close();
     if (head.startsWith("\x7f" "ELF") || head.startsWith("#!")) {
-        if (!QFileInfo(path).isExecutable())
+        if (::access(LocalPath::encode(path).constData(), X_OK) != 0)
             throw ConsoleAppError(QStringLiteral("File is not executable"));
         return;
     }
@@ -244,9 +263,8 @@ void testConsoleProgram(const QString &path)
 
 ExeKind ReadExeKind(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ConsoleAppError(readError(path, file));
+    QFile file;
+    openProgramFile(file, path);
     char dos[64];
     const qint64 got = file.read(dos, 64);
     if (got < 2 || le16(dos) != 0x5A4D)

@@ -1,12 +1,11 @@
 #include "EntryCheck.h"
 
 #include "APEThread.h"
+#include "LocalFile.h"
 #include "LocalPath.h"
 #include "MessageList.h"
 #include "RunLogs.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -192,7 +191,7 @@ QString EntryCheck::decode(int position, const QString &entry, EntryType type)
     if (!call)
         return {};
     // A file left by an earlier run must not pass for this entry's decode.
-    QFile::remove(m_folder.tempWav());
+    LocalFile::remove(m_folder.tempWav());
     runProgram(*call);
     m_wait.ConsoleOutput().clear(); // a decoder's output is never read
     return m_folder.tempWav();
@@ -234,11 +233,13 @@ Verdict EntryCheck::reportVerdict(const QString &name, int folderNumber)
 bool EntryCheck::DeleteTempWav(bool quiet)
 {
     const QString temp = m_folder.tempWav();
-    QFile file(temp);
-    if (file.exists())
-        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+    // By its bytes, as the program folder's name need not be UTF-8.
+    const QByteArray native = LocalPath::encode(temp);
+    struct stat st;
+    if (::stat(native.constData(), &st) == 0)
+        ::chmod(native.constData(), st.st_mode | S_IWUSR);
     // A file that is gone already leaves nothing behind: that counts as deleted.
-    const bool deleted = file.remove() || !QFileInfo::exists(temp);
+    const bool deleted = LocalFile::remove(temp);
     if (quiet)
         return !deleted;
     if (deleted) {

@@ -1,10 +1,11 @@
 #include "LanguageFile.h"
 
+#include "LocalFile.h"
+#include "LocalPath.h"
 #include "MessageList.h"
 #include "ProfileIni.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -119,17 +120,11 @@ void LanguageFile::writeBuiltInText(const QString &path)
     }();
     // A plain write, not a side file and rename: the file lives only until it is applied,
     // so flushing it to disk would only cost time.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw LanguageFileError(u"Cannot create the file \"%1\" (%2)."_s.arg(
-            QFileInfo(path).absoluteFilePath(), file.errorString()));
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
-        QFile::remove(path); // half a language is not applied
+    const QString reason = LocalFile::writeInPlace(path, bytes);
+    if (!reason.isEmpty()) {
+        LocalFile::remove(path); // half a language is not applied
         throw LanguageFileError(u"Cannot write the file \"%1\" (%2)."_s.arg(
-            QFileInfo(path).absoluteFilePath(), reason));
+            LocalPath::display(QFileInfo(path).absoluteFilePath()), reason));
     }
 }
 
@@ -141,7 +136,7 @@ void LanguageFile::applyBuiltInText(const QString &appDir,
     struct Remove
     {
         const QString &path;
-        ~Remove() { QFile::remove(path); }
+        ~Remove() { LocalFile::remove(path); }
     } remove{path};
     apply(path);
 }

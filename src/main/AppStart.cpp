@@ -4,6 +4,7 @@
 #include "CDRipIntf.h"
 #include "ConsoleProcess.h"
 #include "InstanceBlock.h"
+#include "LocalPath.h"
 #include "PlainText.h"
 #include "StopSignals.h"
 
@@ -18,6 +19,15 @@ int runProgram(QApplication &app, const QStringList &arguments,
     // every window caption.
     QApplication::setApplicationName(u"Kestrelmarch"_s);
 
+    // Every work file lives in the program folder: without it there is nowhere to work.
+    const QString appDir = LocalPath::programFolder();
+    if (appDir.isEmpty()) {
+        plainMessageBox(nullptr, QMessageBox::Critical, u"Kestrelmarch"_s,
+                        u"The program's folder cannot be found (from /proc/self/exe), so "
+                        u"Kestrelmarch cannot find its files and ends."_s);
+        return 1;
+    }
+
     InstanceBlock instance;
     try {
         if (instance.CheckPreviousInstance(1))
@@ -29,11 +39,11 @@ int runProgram(QApplication &app, const QStringList &arguments,
     }
 
     // The CD library is loaded before any window exists and freed after the last one.
-    CDRipIntf cdRip(QCoreApplication::applicationDirPath() + u'/' +
-                    QString::fromLatin1(CDRipIntf::LibraryFileName));
+    CDRipIntf cdRip(appDir + QString::fromLatin1(CDRipIntf::LibraryFileName));
     cdRip.start();
 
     TMainFrm::Startup startup;
+    startup.appDir = appDir;
     startup.arguments = arguments;
     AppWindows windows = createWindows(startup);
     TMainFrm &MainFrm = *windows.MainFrm;

@@ -13,6 +13,7 @@
 #include "JvWaitingGradient.h"
 #include "LanguageApply.h"
 #include "LanguageFile.h"
+#include "LocalPath.h"
 #include "LogShowUnit.h"
 #include "MainComponents.h"
 #include "ProgramIcon.h"
@@ -125,7 +126,7 @@ TMainFrm::TMainFrm(const Startup &startup, QWidget *parent)
       m_arguments(startup.arguments ? *startup.arguments : QCoreApplication::arguments().mid(1)),
       m_applyLanguage(startup.applyLanguage)
 {
-    AppDir = startup.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : startup.appDir;
+    AppDir = startup.appDir.isEmpty() ? LocalPath::programFolder() : startup.appDir;
     if (!AppDir.endsWith(u'/'))
         AppDir += u'/';
     if (!m_applyLanguage)

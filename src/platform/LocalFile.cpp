@@ -3,8 +3,11 @@
 #include "LocalPath.h"
 #include "UniqueFd.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +52,29 @@ bool isRegularFile(const QString &path)
 {
     struct stat st;
     return ::stat(LocalPath::encode(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString writeInPlace(const QString &path, QByteArrayView bytes)
+{
+    const UniqueFd fd(::open(LocalPath::encode(path).constData(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        done += n;
+    }
+    return {};
+}
+
+bool remove(const QString &path)
+{
+    return ::unlink(LocalPath::encode(path).constData()) == 0 || errno == ENOENT;
 }
 
 bool canOpenForReading(const QString &path)

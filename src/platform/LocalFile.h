@@ -6,6 +6,7 @@
 #include "WholeFile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace LocalFile {
@@ -27,6 +28,14 @@ Read readTail(const QString &path, qint64 maxBytes);
 
 // A regular file, or a link to one; never opens it. For folder listings.
 bool isRegularFile(const QString &path);
+
+// Writes the file in place, created or emptied first, by its LocalPath bytes (QFile would
+// reach another name for one that is not UTF-8). The system's reason when it fails (what
+// was written stays), else empty.
+QString writeInPlace(const QString &path, QByteArrayView bytes);
+
+// Removes a file by its LocalPath bytes; true when it is gone.
+bool remove(const QString &path);
 
 // A regular file that can be opened for reading now: opened without blocking, closed again.
 bool canOpenForReading(const QString &path);

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +144,34 @@ QByteArray encode(const QString &path)
     }
     out.append(QStringView(path).mid(from).toUtf8());
     return out;
+}
+
+QString folderOfProgram(QByteArrayView programFile)
+{
+    const qsizetype slash = programFile.lastIndexOf('/');
+    if (!programFile.startsWith('/') || slash < 0)
+        return {};
+    const QByteArray folder = programFile.first(slash + 1).toByteArray();
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return decode(folder);
+}
+
+QString programFolder()
+{
+    QByteArray target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", target.data(), size_t(target.size()));
+        if (n < 0)
+            return {};
+        if (n < target.size()) {
+            target.truncate(n);
+            break;
+        }
+        target.resize(target.size() * 2); // it may have been cut
+    }
+    return folderOfProgram(target);
 }
 
 QString display(const QString &path)

@@ -35,6 +35,17 @@ QString display(const QString &path);
 // exists as it is, or that cannot be matched, comes back unchanged.
 QString fromShown(const QString &path);
 
+// The folder of a program file's path as the system gives it (the target of
+// /proc/self/exe), with its trailing "/"; empty unless the path is absolute and its folder
+// exists.
+QString folderOfProgram(QByteArrayView programFile);
+
+// The running program's folder with its trailing "/", from the bytes of /proc/self/exe, so
+// that a folder whose name is not UTF-8 is found as it is; empty when it cannot be found.
+// QCoreApplication::applicationDirPath would replace such bytes and give "/" or another
+// folder.
+QString programFolder();
+
 // True when the text holds bytes that are not UTF-8, i.e. Qt's own file classes
 // (QFile, QFileInfo, QProcess) would reach another name than this one.
 bool hasRawBytes(const QString &path);

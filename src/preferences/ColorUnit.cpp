@@ -7,6 +7,7 @@
 #include "JvLabel.h"
 #include "LanguageApply.h"
 #include "LocalFile.h"
+#include "LocalPath.h"
 #include "MessageList.h"
 #include "Options.h"
 #include "PlainText.h"
@@ -16,8 +17,8 @@
 #include "WindowPlace.h"
 
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -64,7 +65,7 @@ TjanColorButton *button(const QString &name, const QString &caption, QWidget *pa
 TColorFrm::TColorFrm(QWidget *parent)
     // A small dialog with a title and no close box.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_appDir(QCoreApplication::applicationDirPath() + u'/')
+      m_appDir(LocalPath::programFolder())
 {
     setObjectName(u"ColorFrm"_s);
     setWindowTitle(u"Colors"_s);

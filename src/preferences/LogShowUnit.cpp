@@ -3,12 +3,12 @@
 #include "JanColorButton.h"
 #include "JvGradient.h"
 #include "LocalFile.h"
+#include "LocalPath.h"
 #include "MessageList.h"
 #include "PlainText.h"
 #include "WindowFont.h"
 #include "WindowPlace.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -68,7 +68,7 @@ void TLogShowFrm::attach(const QString &appDir, const MessageList *messages)
 QString TLogShowFrm::logPath() const
 {
     const QString dir =
-        m_appDir.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' : m_appDir;
+        m_appDir.isEmpty() ? LocalPath::programFolder() : m_appDir;
     return dir + u"results.log"_s;
 }
 

@@ -1,5 +1,8 @@
+#include "ConsoleProcess.h"
+#include "LocalFile.h"
 #include "LocalPath.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -63,4 +66,34 @@ TEST(LocalPath, ShownNamesLeadBackToTheRealFile)
     EXPECT_EQ(LocalPath::encode(LocalPath::fromShown(z)), root + "/caf\xe9/z.wav");
     const QString plain = base + QStringLiteral("/none\uFFFD.wav");
     EXPECT_EQ(LocalPath::fromShown(plain), plain);
+}
+
+TEST(LocalPath, TheProgramFolderComesFromTheBytesOfItsPath)
+{
+    RawTempDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray base = QFile::encodeName(tmp.path());
+    const QByteArray bad = base + "/bad\xff" "dir/";
+    ASSERT_EQ(::mkdir(bad.constData(), 0700), 0);
+    EXPECT_EQ(LocalPath::encode(LocalPath::folderOfProgram(bad + "app")), bad);
+    EXPECT_EQ(LocalPath::folderOfProgram("/usr/bin/env"), QStringLiteral("/usr/bin/"));
+    for (const QByteArray &none : {QByteArray("env"), QByteArray(), base + "/gone/app",
+                                   base + "/bad\xfe" "dir/app"})
+        EXPECT_EQ(LocalPath::folderOfProgram(none), QString()) << none.toStdString();
+    EXPECT_EQ(LocalPath::programFolder(), QCoreApplication::applicationDirPath() + u'/');
+
+    // A copy of a probe in the folder whose name is not UTF-8 finds that folder, not "/".
+    QFile probe(QStringLiteral(KM_FOLDER_PROBE));
+    ASSERT_TRUE(probe.open(QIODevice::ReadOnly));
+    const QString copy = LocalPath::decode(bad + "folder_probe");
+    ASSERT_EQ(LocalFile::writeInPlace(copy, probe.readAll()), QString());
+    ASSERT_EQ(::chmod(LocalPath::encode(copy).constData(), 0700), 0);
+    const std::shared_ptr<ConsoleProcess> run = ConsoleProcess::start(copy, {});
+    QByteArray printed;
+    char buffer[4096];
+    for (qint64 n; (n = run->read(buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, n);
+    ASSERT_TRUE(run->waitForExit(10000));
+    EXPECT_EQ(run->exitCode(), 0u);
+    EXPECT_EQ(printed, bad);
 }
