@@ -20,7 +20,8 @@ constexpr double pi = std::numbers::pi;
 
 TEST(Transforms, MdctMatchesTheDefiningSum)
 {
-    for (std::size_t n : {16u, 576u, 1024u}) {
+    // 12 and 24 take the one-at-a-time remainders of the four-lane loops.
+    for (std::size_t n : {12u, 16u, 24u, 576u, 1024u}) {
         const auto window = sineWindow(2 * n);
         Mdct mdct(n, window);
         std::mt19937 rng{static_cast<unsigned>(n)};
