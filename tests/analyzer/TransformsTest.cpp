@@ -165,6 +165,27 @@ TEST(Transforms, HybridFilterbankPlacesToneAndKeepsNoiseLevel)
     EXPECT_NEAR(sum / count, 1.0, 0.1);
 }
 
+// The scans ask for a range of bands only; those lines must be exactly the ones the whole bank
+// gives, whatever groups of bands the range falls into.
+TEST(Transforms, HybridFilterbankBandRangesGiveTheSameLines)
+{
+    HybridFilterbank bank;
+    const std::size_t length = 8192;
+    std::vector<float> reversed(length), all, part, full(HybridFilterbank::granule), lines(HybridFilterbank::granule);
+    std::mt19937 rng(5);
+    std::normal_distribution<float> noise(0, 1);
+    for (auto &v : reversed)
+        v = noise(rng);
+    bank.polyphase(reversed, 511, 120, all);
+    bank.granuleLines(all, 40, full.data());
+    for (auto [first, last] : {std::pair{7u, 29u}, std::pair{0u, 3u}, std::pair{6u, 31u}, std::pair{28u, 31u}}) {
+        bank.polyphase(reversed, 511, 120, part, first, last);
+        bank.granuleLines(part, 40, lines.data(), first, last);
+        for (std::size_t k = first * HybridFilterbank::lines; k < (last + 1) * HybridFilterbank::lines; ++k)
+            ASSERT_EQ(lines[k], full[k]) << "bands " << first << ".." << last << ", line " << k;
+    }
+}
+
 // The grid scan on a signal built from MDCT frames on a known grid, with every other line
 // above 5 kHz zeroed and the result rounded to 16 bits: it finds the grid and a strong contrast.
 // On noise it finds none.
