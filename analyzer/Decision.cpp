@@ -24,8 +24,8 @@ double logShare(double share)
 
 // The strongest frame-grid contrasts: MP3's hybrid filterbank (at 44.1 kHz, or at 32 kHz for
 // a decode of an encode made at that rate) and the MDCT of AAC (KBD window, ffmpeg's) or Vorbis.
-// The sine-window AAC scan is measured but left out: on genuine sustained sines (bells) it
-// reached 0.28 and it found no decode the others missed.
+// A sine-window AAC scan is not run: on genuine sustained sines (bells) it reached 0.28, and
+// it found no decode that these missed.
 double mp3Grid(const Features &f)
 {
     return std::max(f.gridMp3, f.gridMp3At32k);

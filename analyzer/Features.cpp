@@ -23,7 +23,6 @@ const std::vector<Features::Field> &Features::fields()
         {"side_hole_share", &Features::sideHoleShare},
         {"switched_share", &Features::switchedShare},
         {"side_switched_share", &Features::sideSwitchedShare},
-        {"grid_aac", &Features::gridAac},
         {"grid_aac_kbd", &Features::gridAacKbd},
         {"grid_vorbis", &Features::gridVorbis},
         {"grid_mp3", &Features::gridMp3},

@@ -75,7 +75,6 @@ void ResampledGrid::convert(const std::vector<float> &in, std::int64_t inStart, 
 
 void ResampledGrid::offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels)
 {
-    std::vector<float> out;
     for (Stretch &s : m_stretches) {
         if (s.done)
             continue;
@@ -87,18 +86,21 @@ void ResampledGrid::offer(std::int64_t start, const float *interleaved, std::int
         }
         if (b > a)
             s.filled += std::size_t(b - a);
-        if (s.filled == s.in.size()) {
-            out.assign(GridScan::segmentLength, 0.0f);
-            convert(s.in, s.inStart, s.outStart, out);
-            m_scan.offer(s.outStart, out.data(), std::int64_t(out.size()), 1);
-            s.done = true;
-            s.in = {};
-        }
     }
 }
 
 GridResult ResampledGrid::scanHybrid(double loHz, double hiHz, double relative)
 {
+    // Converted only now: most tracks never need it.
+    std::vector<float> out(GridScan::segmentLength);
+    for (Stretch &s : m_stretches) {
+        if (s.done || s.filled != s.in.size())
+            continue;
+        convert(s.in, s.inStart, s.outStart, out);
+        m_scan.offer(s.outStart, out.data(), std::int64_t(out.size()), 1);
+        s.done = true;
+        s.in = {};
+    }
     return m_scan.scanHybrid(loHz / targetRate, hiHz / targetRate, relative);
 }
 

@@ -181,7 +181,7 @@ TEST(Decision, MpegNeedsAFrameGridTrace)
         f.switchedShare = c.switched;
         f.sideSwitchedShare = c.sideSwitched;
         f.highTracking = 0;
-        f.gridMp3 = f.gridAac = f.gridAacKbd = f.gridVorbis = f.gridMp3At32k = 0.05;
+        f.gridMp3 = f.gridAacKbd = f.gridVorbis = f.gridMp3At32k = 0.05;
         ASSERT_FALSE(hasCodecTrace(f)) << c.what;
         const Verdict none = decide(cdFormat(), f);
         EXPECT_EQ(none.kind, Verdict::Kind::Unqualified) << c.what;
