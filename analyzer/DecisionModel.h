@@ -1,11 +1,11 @@
 #pragma once
-// Written by analyzer/eval/fit_model.py fit c2s1.csv calib.csv test.csv; do not edit by hand.
+// Written by analyzer/eval/fit_model.py fit c2.csv calib.csv test.csv; do not edit by hand.
 // Inputs: low_wall, high_wall, above, switched, side_switched, grid_mdct, grid_mp3, hf, tracking.
 namespace km::analyzer::fitted {
-inline constexpr double lossy[] = {7.1512, -0.1178, -0.1389, -1.2411, 1.5287, 3.3332, 2.6484, 3.8571, 0.0000, 0.0000};
-inline constexpr double cdda[] = {8.5430, -0.2367, -0.1977, -0.1683, 0.7711, 3.5912, 1.9681, 2.2282, 0.1489, -0.7605};
+inline constexpr double lossy[] = {4.0201, 0.1203, 0.0182, -0.9170, 0.4385, 3.0392, 1.8618, 3.0396, 0.0000, 0.0000};
+inline constexpr double cdda[] = {7.0100, -0.0138, 0.1246, 0.1588, 0.2519, 3.7314, 1.5824, 2.0552, 0.0621, -0.8132};
 // Trace thresholds of the scans grid_mp3, grid_mp3_32k, grid_aac_kbd, grid_vorbis.
-inline constexpr double trace[] = {0.1459, 0.1537, 0.1756, 0.2210};
-inline constexpr double maxSwitched = 0.018182;
-inline constexpr double maxSideSwitched = 0.019352;
+inline constexpr double trace[] = {0.2073, 0.1537, 0.4594, 0.3834};
+inline constexpr double maxSwitched = 0.019649;
+inline constexpr double maxSideSwitched = 0.024079;
 } // namespace km::analyzer::fitted
