@@ -13,35 +13,44 @@ constexpr double activeDb = 20;
 } // namespace
 
 BandTracking::BandTracking(std::size_t bins, double binHz, double floorPower)
-    : m_bins(bins), m_binHz(binHz), m_floor(floorPower)
+    : m_bins(bins), m_binHz(binHz), m_floor(floorPower), m_active(floorPower * std::pow(10.0, activeDb / 10))
 {
     const double nyquist = binHz * double(bins - 1);
     m_bands = nyquist > firstHz ? std::size_t((nyquist - firstHz) / bandHz) : 0;
     m_sum.assign(m_bands, 0.0);
     m_cross.assign(m_bands * m_bands, 0.0);
     m_level.assign(m_bands, 0.0);
+    m_ratio.assign(m_bands, 0.0f);
+    m_db.assign(m_bands, 0.0f);
+    auto bin = [&](double hz) { return std::min(m_bins, std::size_t(std::lround(hz / m_binHz))); };
+    m_refLo = bin(2000);
+    m_refHi = bin(10000);
+    for (std::size_t b = 0; b <= m_bands; ++b)
+        m_edges.push_back(bin(firstHz + bandHz * double(b)));
 }
 
 void BandTracking::add(const float *power)
 {
     if (m_bands == 0)
         return;
-    auto bin = [&](double hz) { return std::min(m_bins, std::size_t(std::lround(hz / m_binHz))); };
     double ref = 0;
-    for (std::size_t k = bin(2000); k < bin(10000); ++k)
+    for (std::size_t k = m_refLo; k < m_refHi; ++k)
         ref += power[k];
-    ref /= double(bin(10000) - bin(2000));
-    if (!(ref > m_floor * std::pow(10.0, activeDb / 10)))
+    ref /= double(m_refHi - m_refLo);
+    if (!(ref > m_active))
         return;
     ++m_frames;
     for (std::size_t b = 0; b < m_bands; ++b) {
-        const std::size_t lo = bin(firstHz + bandHz * double(b)), hi = bin(firstHz + bandHz * double(b + 1));
+        const std::size_t lo = m_edges[b], hi = m_edges[b + 1];
         float s = 0;
         for (std::size_t k = lo; k < hi; ++k)
             s += power[k];
         s /= float(std::max<std::size_t>(1, hi - lo));
-        m_level[b] = std::max(0.0, double(fastDb(s / float(m_floor))));
+        m_ratio[b] = s / float(m_floor);
     }
+    fastDb(m_ratio.data(), m_db.data(), m_bands);
+    for (std::size_t b = 0; b < m_bands; ++b)
+        m_level[b] = std::max(0.0, double(m_db[b]));
     for (std::size_t i = 0; i < m_bands; ++i) {
         m_sum[i] += m_level[i];
         for (std::size_t j = i; j < m_bands; ++j)

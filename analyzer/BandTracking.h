@@ -31,9 +31,13 @@ public:
 private:
     std::size_t m_bins, m_bands;
     double m_binHz, m_floor;
+    double m_active;                     // the 2-10 kHz power a frame needs to count
+    std::size_t m_refLo = 0, m_refHi = 0; // the 2-10 kHz bins
+    std::vector<std::size_t> m_edges;    // first bin of each band, and the end of the last
     std::int64_t m_frames = 0;
     std::vector<double> m_sum, m_cross; // m_cross is bands x bands
     std::vector<double> m_level;
+    std::vector<float> m_ratio, m_db;    // each band's mean power over the floor, and in dB
 };
 
 } // namespace km::analyzer

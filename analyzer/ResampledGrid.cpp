@@ -27,6 +27,7 @@ ResampledGrid::ResampledGrid(std::int64_t totalFrames, int sampleRate, double no
     // Windowed sinc, cutoff in cycles per input sample, one set of taps per output phase.
     const double fc = passShare * 0.5 * targetRate / sampleRate;
     m_kernel.assign(std::size_t(m_up) * 2 * halfTaps, 0.0f);
+    const double norm = besselI0(kaiserBeta);
     for (std::int64_t ph = 0; ph < m_up; ++ph) {
         const double frac = double(ph) / double(m_up); // output sits this far past input tap 0
         double sum = 0;
@@ -34,7 +35,7 @@ ResampledGrid::ResampledGrid(std::int64_t totalFrames, int sampleRate, double no
         for (int i = 0; i < 2 * halfTaps; ++i) {
             const double x = double(i - halfTaps + 1) - frac; // input tap position minus output time
             const double r = x / double(halfTaps);
-            const double w = std::fabs(r) < 1 ? besselI0(kaiserBeta * std::sqrt(1 - r * r)) / besselI0(kaiserBeta) : 0;
+            const double w = std::fabs(r) < 1 ? besselI0(kaiserBeta * std::sqrt(1 - r * r)) / norm : 0;
             const double s = x == 0 ? 2 * fc : std::sin(2 * std::numbers::pi * fc * x) / (std::numbers::pi * x);
             k[i] = float(s * w);
             sum += s * w;
@@ -57,19 +58,45 @@ ResampledGrid::ResampledGrid(std::int64_t totalFrames, int sampleRate, double no
 void ResampledGrid::convert(const std::vector<float> &in, std::int64_t inStart, std::int64_t outStart,
                             std::vector<float> &out) const
 {
-    for (std::size_t j = 0; j < out.size(); ++j) {
-        const std::int64_t num = (outStart + std::int64_t(j)) * m_down;
-        const std::int64_t base = num / m_up;
-        const std::int64_t ph = num % m_up;
-        const float *k = m_kernel.data() + ph * 2 * halfTaps;
-        const std::int64_t first = base - halfTaps + 1 - inStart;
-        float acc = 0;
-        for (int i = 0; i < 2 * halfTaps; ++i) {
-            const std::int64_t at = first + i;
-            if (at >= 0 && at < std::int64_t(in.size()))
-                acc += k[i] * in[std::size_t(at)];
+    // Eight outputs at a time, each summed over its taps in order as one at a time would: the
+    // eight running sums are independent, so the processor need not wait on one chain of
+    // additions. Taps outside `in` add nothing, as before.
+    constexpr std::size_t lanes = 8;
+    const auto size = std::int64_t(in.size());
+    for (std::size_t j0 = 0; j0 < out.size(); j0 += lanes) {
+        const std::size_t count = std::min(lanes, out.size() - j0);
+        const float *k[lanes];
+        std::int64_t first[lanes];
+        int from = 0, to = 2 * halfTaps; // the taps every lane has inside `in`
+        for (std::size_t l = 0; l < lanes; ++l) {
+            const std::int64_t num = (outStart + std::int64_t(j0 + std::min(l, count - 1))) * m_down;
+            k[l] = m_kernel.data() + (num % m_up) * 2 * halfTaps;
+            first[l] = num / m_up - halfTaps + 1 - inStart;
+            from = std::max<int>(from, int(std::clamp<std::int64_t>(-first[l], 0, 2 * halfTaps)));
+            to = std::min<int>(to, int(std::clamp<std::int64_t>(size - first[l], 0, 2 * halfTaps)));
         }
-        out[j] = acc;
+        float acc[lanes] = {};
+        if (from < to) {
+            // Taps before `from` or from `to` on lie outside `in` for some lane: one at a time.
+            for (int i = 0; i < from; ++i)
+                for (std::size_t l = 0; l < lanes; ++l)
+                    if (first[l] + i >= 0 && first[l] + i < size)
+                        acc[l] += k[l][i] * in[std::size_t(first[l] + i)];
+            for (int i = from; i < to; ++i)
+                for (std::size_t l = 0; l < lanes; ++l)
+                    acc[l] += k[l][i] * in[std::size_t(first[l] + i)];
+            for (int i = to; i < 2 * halfTaps; ++i)
+                for (std::size_t l = 0; l < lanes; ++l)
+                    if (first[l] + i >= 0 && first[l] + i < size)
+                        acc[l] += k[l][i] * in[std::size_t(first[l] + i)];
+        } else {
+            for (int i = 0; i < 2 * halfTaps; ++i)
+                for (std::size_t l = 0; l < lanes; ++l)
+                    if (first[l] + i >= 0 && first[l] + i < size)
+                        acc[l] += k[l][i] * in[std::size_t(first[l] + i)];
+        }
+        for (std::size_t l = 0; l < count; ++l)
+            out[j0 + l] = acc[l];
     }
 }
 
