@@ -1,5 +1,6 @@
 #include "CueSheet.h"
 #include "Text.h"
+#include "WholeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,29 +53,10 @@ struct Sheet
 // that is a pipe or a device.
 std::optional<std::string> readSmallFile(const std::string &path, off_t limit)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    WholeFile::Result file = WholeFile::read(path.c_str(), limit);
+    if (file.outcome != WholeFile::Outcome::Read)
         return std::nullopt;
-    struct stat st
-    {
-    };
-    std::optional<std::string> text;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit) {
-        std::string buffer(size_t(st.st_size), '\0');
-        size_t got = 0;
-        while (got < buffer.size()) {
-            const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
-        buffer.resize(got);
-        text = std::move(buffer);
-    }
-    ::close(fd);
-    return text;
+    return std::move(file.bytes);
 }
 
 // "mm:ss:ff", 75 frames a second.
