@@ -4,6 +4,7 @@
 #include "UniqueFd.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,22 +55,70 @@ bool isRegularFile(const QString &path)
     return ::stat(LocalPath::encode(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+QString systemError(int error = errno)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 QString writeInPlace(const QString &path, QByteArrayView bytes)
 {
     const UniqueFd fd(::open(LocalPath::encode(path).constData(),
                              O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return QString::fromLocal8Bit(std::strerror(errno));
-        done += n;
-    }
+    if (fd.get() < 0 || !writeAll(fd.get(), bytes))
+        return systemError();
     return {};
+}
+
+QString replaceWhole(const QString &path, QByteArrayView bytes)
+{
+    QByteArray target = LocalPath::encode(path);
+    struct stat st;
+    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *real = ::realpath(target.constData(), nullptr)) {
+            target = real;
+            ::free(real);
+        }
+    }
+    const bool existed = ::stat(target.constData(), &st) == 0;
+    if (existed && ::access(target.constData(), W_OK) != 0)
+        return systemError();
+    QByteArray side;
+    int raw = -1;
+    for (int i = 0; raw < 0 && i < 100; ++i) {
+        side = target + ".km-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(i);
+        raw = ::open(side.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST)
+            return systemError();
+    }
+    if (raw < 0)
+        return systemError(EEXIST);
+    const UniqueFd fd(raw);
+    const bool written = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 &&
+                         (!existed || ::fchmod(fd.get(), st.st_mode & 07777) == 0) &&
+                         ::rename(side.constData(), target.constData()) == 0;
+    if (written)
+        return {};
+    const int error = errno;
+    ::unlink(side.constData());
+    return systemError(error);
 }
 
 bool remove(const QString &path)

@@ -34,6 +34,12 @@ bool isRegularFile(const QString &path);
 // was written stays), else empty.
 QString writeInPlace(const QString &path, QByteArrayView bytes);
 
+// Replaces the file whole through a side file in its folder that is renamed over it, so a
+// failure leaves the old file as it was; a link is followed, an existing file keeps its
+// permissions, and a read-only one is refused. By its LocalPath bytes. The reason when it
+// fails, else empty.
+QString replaceWhole(const QString &path, QByteArrayView bytes);
+
 // Removes a file by its LocalPath bytes; true when it is gone.
 bool remove(const QString &path);
 

@@ -1,10 +1,10 @@
 #include "ProfileIni.h"
 
 #include "LocalFile.h"
+#include "LocalPath.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -330,7 +330,8 @@ void ProfileIni::check(const Write &w) const
         || w.key.startsWith(u'[')) {
         throw ProfileIniError(u"Cannot write the key \"%1\" of section [%2] to \"%3\": "
                               u"the name or value does not fit on one INI line"_s
-                                  .arg(w.key, w.section, QFileInfo(m_path).absoluteFilePath()));
+                                  .arg(w.key, w.section,
+                                       LocalPath::display(QFileInfo(m_path).absoluteFilePath())));
     }
 }
 
@@ -363,7 +364,7 @@ void ProfileIni::writeStrings(const QList<Write> &writes)
     load(); // another writer may have changed the file since we read it
     if (m_readFailed) {
         throw ProfileIniError(u"Cannot write \"%1\", as it cannot be read first. %2"_s.arg(
-            QFileInfo(m_path).absoluteFilePath(), m_readError));
+            LocalPath::display(QFileInfo(m_path).absoluteFilePath()), m_readError));
     }
     for (const Write &w : writes)
         apply(w);
@@ -384,9 +385,9 @@ void ProfileIni::save() const
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const QString error = LocalFile::replaceWhole(m_path, bytes);
+    if (!error.isEmpty()) {
         throw ProfileIniError(u"Cannot write \"%1\": %2"_s.arg(
-            QFileInfo(m_path).absoluteFilePath(), file.errorString()));
+            LocalPath::display(QFileInfo(m_path).absoluteFilePath()), error));
     }
 }

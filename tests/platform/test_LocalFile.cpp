@@ -2,6 +2,7 @@
 // the INI reader and writer make of a file so refused.
 #include "TestHelpers.h"
 #include "LocalFile.h"
+#include "LocalPath.h"
 #include "ProfileIni.h"
 
 #include <QDir>
@@ -129,4 +130,38 @@ TEST_F(LocalFileTest, TheIniReaderAndWriterRefuseWhatCannotBeReadWhole)
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left alone";
     EXPECT_EQ(QFileInfo(huge).size(), big.size());
     EXPECT_FALSE(ProfileIni(path(u"none.ini"_s)).readFailed());
+}
+
+TEST_F(LocalFileTest, AFileReplacedWholeKeepsItsPlaceAndRights)
+{
+    const QString target = file(u"kept.pre"_s, "old");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ReadOther));
+    const QString viaLink = link(u"link.pre"_s, target);
+    EXPECT_EQ(LocalFile::replaceWhole(viaLink, "new"), QString());
+    EXPECT_EQ(readAll(target), "new");
+    EXPECT_TRUE(QFileInfo(viaLink).isSymLink()) << "the link stays a link";
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{u"kept.pre"_s, u"link.pre"_s})) << "no side file is left";
+
+    // A folder whose name is not UTF-8 is reached by its bytes.
+    const QByteArray bad = QFile::encodeName(dir.path()) + "/bad\xff" "dir";
+    ASSERT_EQ(::mkdir(bad.constData(), 0700), 0);
+    const QString inBad = LocalPath::decode(bad + "/x.ini");
+    EXPECT_EQ(LocalFile::replaceWhole(inBad, "[S]\r\n"), QString());
+    EXPECT_EQ(LocalFile::readWhole(inBad).bytes, "[S]\r\n");
+    EXPECT_TRUE(LocalFile::remove(inBad));
+    EXPECT_FALSE(LocalFile::isRegularFile(inBad));
+    ASSERT_EQ(::rmdir(bad.constData()), 0);
+
+    // A file that cannot be written is refused and left as it was.
+    EXPECT_FALSE(LocalFile::replaceWhole(path(u"none/x.ini"_s), "x").isEmpty());
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner));
+        EXPECT_FALSE(LocalFile::replaceWhole(target, "newer").isEmpty());
+        EXPECT_EQ(readAll(target), "new");
+    }
 }
