@@ -114,6 +114,28 @@ void lameRoundTrip(const std::string &src, const std::vector<std::string> &opts,
     run({"lame", "--quiet", "--decode", file("x.mp3"), out});
 }
 
+// Single notes of FluidR3 GM left to ring out (analyzer/eval/midi_gen.py 1 25 notes), rendered
+// by fluidsynth at 96 kHz, peaking 18 dB under full scale and brought to 44.1 kHz by sox's steep
+// linear-phase filter without dither: before the analyzer asked for a frame grid, this genuine
+// master was called MPEG at 94 % (a steep wall, little above it, top bands that die away).
+void makeRingingNotes(const std::string &out)
+{
+    static const unsigned char midi[] = {
+        0x4d, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x01, 0x01, 0xe0, 0x4d, 0x54, 0x72,
+        0x6b, 0x00, 0x00, 0x00, 0x4c, 0x00, 0xff, 0x51, 0x03, 0x09, 0x70, 0x3c, 0x00, 0xc0, 0x08, 0x00, 0xb0,
+        0x07, 0x7b, 0x00, 0xb0, 0x0a, 0x52, 0x00, 0xb0, 0x40, 0x7f, 0x82, 0x38, 0x90, 0x49, 0x4a, 0x8d, 0x66,
+        0x80, 0x49, 0x00, 0x8e, 0x51, 0x90, 0x4a, 0x52, 0x99, 0x5c, 0x80, 0x4a, 0x00, 0x97, 0x01, 0x90, 0x4c,
+        0x26, 0x9d, 0x12, 0x80, 0x4c, 0x00, 0x86, 0x6e, 0x90, 0x47, 0x5e, 0x88, 0x35, 0x80, 0x47, 0x00, 0x61,
+        0x90, 0x4a, 0x34, 0x9a, 0x66, 0x80, 0x4a, 0x00, 0x83, 0x60, 0xff, 0x2f, 0x00};
+    std::ofstream(file("notes.mid"), std::ios::binary).write(reinterpret_cast<const char *>(midi), sizeof midi);
+    run({"fluidsynth", "-ni", "-g", "0.5", "-r", "96000", "-F", file("notes96.wav"),
+         "/usr/share/sounds/sf2/FluidR3_GM.sf2", file("notes.mid")});
+    run({"sox", file("notes96.wav"), "-b", "24", file("notes96g.wav"), "gain", "-n", "-18"});
+    run({"sox", file("notes96g.wav"), "-D", "-b", "16", out, "rate", "-v", "-L", "-s", "44100"});
+    for (const char *work : {"notes.mid", "notes96.wav", "notes96g.wav"})
+        fs::remove(file(work));
+}
+
 // lame encodes 96 kbps at 32 kHz; the decode is brought back to 44.1 kHz as a ripper would.
 void lame96RoundTrip(const std::string &src, const std::string &out)
 {
@@ -169,6 +191,7 @@ public:
         makeQuietPlucks(file("quiet_ffmpeg.wav"),
                         {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "IN", "-ar", "44100", "-sample_fmt", "s16", "OUT"});
         lameRoundTrip(file("quiet_sox.wav"), {"-b", "128"}, file("quiet_128.wav"));
+        makeRingingNotes(file("notes.wav"));
         makeGenuine(file("short.wav"), 6, "pinknoise");
         run({"sox", file("pink.wav"), file("silent.wav"), "gain", "-75", "dither"});
         run({"sox", file("pink.wav"), "-r", "22050", file("rate22k.wav")});
@@ -335,6 +358,7 @@ TEST(Verdicts, NoConfidentWrongVerdict)
     const Case cases[] = {
         {"quiet_sox.wav", true},
         {"quiet_ffmpeg.wav", true},
+        {"notes.wav", true},
         {"quiet_128.wav", false},
         {"pink_vorbis3.wav", false},
         {"pink_opus128.wav", false},
