@@ -5,9 +5,9 @@
 
 #include "ColorPreset.h"
 #include "ColorUnit.h"
+#include "LocalFile.h"
 #include "PlainText.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
 
 using namespace Qt::StringLiterals;
@@ -23,7 +23,7 @@ void TMainFrm::loadStoredPreset()
     const QString path = options.PresetPath;
     if (!colors || path.isEmpty())
         return;
-    if (!QFileInfo(path).isFile()) {
+    if (!LocalFile::isRegularFile(path)) {
         colors->SetDefaultColors();
         return;
     }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,79 @@ QString replaceWhole(const QString &path, QByteArrayView bytes)
 bool remove(const QString &path)
 {
     return ::unlink(LocalPath::encode(path).constData()) == 0 || errno == ENOENT;
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat st;
+    return ::stat(LocalPath::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool makeFolder(const QString &path)
+{
+    return ::mkdir(LocalPath::encode(path).constData(), 0777) == 0;
+}
+
+namespace {
+
+// Each entry of one folder with whether it is a regular file or a folder (links to regular
+// files count as files; links to folders as neither).
+template <typename Visit> bool forEachEntry(const QString &folder, Visit visit)
+{
+    const QByteArray native = LocalPath::encode(folder);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return false;
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == QByteArrayView(".") || name == QByteArrayView(".."))
+            continue;
+        const QString path = prefix + LocalPath::decode(name);
+        struct stat st;
+        const QByteArray bytes = LocalPath::encode(path);
+        if (::lstat(bytes.constData(), &st) != 0)
+            continue;
+        const bool link = S_ISLNK(st.st_mode);
+        if (link && ::stat(bytes.constData(), &st) != 0)
+            continue;
+        visit(path, LocalPath::decode(name), S_ISREG(st.st_mode), !link && S_ISDIR(st.st_mode));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+void collectUnder(const QString &folder, const QString &suffix, QStringList &found)
+{
+    forEachEntry(folder, [&](const QString &path, const QString &name, bool file, bool dir) {
+        if (file && name.endsWith(suffix, Qt::CaseInsensitive))
+            found.append(path);
+        else if (dir)
+            collectUnder(path, suffix, found);
+    });
+}
+
+} // namespace
+
+std::optional<QStringList> regularFilesIn(const QString &folder)
+{
+    QStringList names;
+    if (!forEachEntry(folder, [&](const QString &, const QString &name, bool file, bool) {
+            if (file)
+                names.append(name);
+        }))
+        return std::nullopt;
+    names.sort();
+    return names;
+}
+
+std::optional<QStringList> regularFilesUnder(const QString &root, const QString &suffix)
+{
+    if (::access(LocalPath::encode(root).constData(), R_OK | X_OK) != 0 || !isFolder(root))
+        return std::nullopt;
+    QStringList found;
+    collectUnder(root, suffix, found);
+    return found;
 }
 
 bool canOpenForReading(const QString &path)

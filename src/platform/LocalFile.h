@@ -8,6 +8,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace LocalFile {
 
@@ -42,6 +45,19 @@ QString replaceWhole(const QString &path, QByteArrayView bytes);
 
 // Removes a file by its LocalPath bytes; true when it is gone.
 bool remove(const QString &path);
+
+// A folder (or a link to one) by its LocalPath bytes.
+bool isFolder(const QString &path);
+// Makes one folder level by its LocalPath bytes; true when it is made.
+bool makeFolder(const QString &path);
+// The names of the regular files in a folder (links to them included), hidden ones too, in
+// the order of their names; the names decoded by LocalPath, so that each can be reached
+// again. Nothing when the folder cannot be read.
+std::optional<QStringList> regularFilesIn(const QString &folder);
+// The paths of the regular files under root, at any depth, whose names end in suffix
+// without regard to case; links to folders are not followed. Nothing when root cannot be
+// read.
+std::optional<QStringList> regularFilesUnder(const QString &root, const QString &suffix);
 
 // A regular file that can be opened for reading now: opened without blocking, closed again.
 bool canOpenForReading(const QString &path);

@@ -17,9 +17,7 @@
 #include "WindowPlace.h"
 
 #include <QColorDialog>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -310,7 +308,7 @@ void TColorFrm::SavePreset(const QString &path)
 
 void TColorFrm::LoadPreset(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !LocalFile::isRegularFile(path))
         return;
     setSwatches(ColorPreset::readPreset(path));
     UpdatePreview();
@@ -318,13 +316,11 @@ void TColorFrm::LoadPreset(const QString &path)
     keepPresetPath(path);
 }
 
-// The program folder's "Presets" folder, made when missing (one level only).
+// The program folder's "Presets" folder, made when missing (one level only). Folders and
+// files here are reached by their bytes: the program folder's name need not be UTF-8.
 bool TColorFrm::presetDirReady() const
 {
-    const QFileInfo info(FPresetDir);
-    if (info.isDir())
-        return true;
-    return QDir().mkdir(FPresetDir);
+    return LocalFile::isFolder(FPresetDir) || LocalFile::makeFolder(FPresetDir);
 }
 
 bool TColorFrm::eventFilter(QObject *watched, QEvent *event)
@@ -360,13 +356,8 @@ void TColorFrm::FormShow()
 void TColorFrm::readPresetList()
 {
     ListBox->clear();
-    const QStringList files =
-        QDir(FPresetDir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     // Regular files only: a FIFO or a link to a device is offered to no one.
-    for (const QString &file : files) {
-        if (LocalFile::isRegularFile(FPresetDir + u'/' + file))
-            ListBox->addItem(file);
-    }
+    ListBox->addItems(LocalFile::regularFilesIn(FPresetDir).value_or(QStringList()));
 }
 
 QString TColorFrm::selectedPresetPath() const
@@ -490,10 +481,10 @@ void TColorFrm::DelBtnclick()
     QListWidgetItem *item = ListBox->currentItem();
     if (!item || !item->isSelected())
         return;
-    QFile file(FPresetDir + u'/' + item->text());
+    const QString path = FPresetDir + u'/' + item->text();
     // Opened and closed first, as a file another program holds open is not deleted; only a
     // regular file, opened without blocking.
-    const bool ok = LocalFile::canOpenForReading(file.fileName()) && file.remove();
+    const bool ok = LocalFile::canOpenForReading(path) && LocalFile::remove(path);
     if (!ok) {
         plainMessageBox(this, QMessageBox::Critical, u"Kestrelmarch"_s, customMsg(109));
         return;

@@ -3,8 +3,6 @@
 #include "LanguageFile.h"
 #include "LocalFile.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -19,18 +17,12 @@ QString languageFolder(const QString &appDir)
 
 std::optional<QStringList> findLanguageFiles(const QString &root)
 {
-    const QFileInfo folder(root);
-    if (!folder.isDir() || !folder.isReadable() || !folder.isExecutable())
+    // By the bytes of the names, as the program folder's name need not be UTF-8; only
+    // regular files, so a FIFO or a link to a device named *.lng is never opened.
+    std::optional<QStringList> files = LocalFile::regularFilesUnder(root, u".lng"_s);
+    if (!files)
         return std::nullopt;
-    QStringList found;
-    QDirIterator it(root, {u"*.lng"_s}, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    // Only regular files: a FIFO or a link to a device named *.lng is never opened.
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (LocalFile::isRegularFile(path))
-            found.append(path);
-    }
+    QStringList &found = *files;
     std::sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b; // names equal but for case: a fixed order all the same

@@ -165,3 +165,42 @@ TEST_F(LocalFileTest, AFileReplacedWholeKeepsItsPlaceAndRights)
         EXPECT_EQ(readAll(target), "new");
     }
 }
+
+TEST_F(LocalFileTest, FolderListingsByTheBytesOfTheirNames)
+{
+    const QByteArray root = QFile::encodeName(dir.path()) + "/bad\xff" "dir/";
+    for (const QByteArray &folder : {root, root + "sub", root + "sub/deeper"})
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    for (const QByteArray &name : {QByteArray("a.LNG"), QByteArray("x.txt"),
+                                   QByteArray("sub/\xfe.lng"), QByteArray("sub/deeper/d.lng")})
+        ASSERT_EQ(LocalFile::writeInPlace(LocalPath::decode(root + name), "[Language]\r\n"), QString());
+    ASSERT_EQ(::mkfifo((root + "pipe.lng").constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (root + "zero.lng").constData()), 0);
+    ASSERT_EQ(::symlink((root + "sub").constData(), (root + "linked").constData()), 0);
+    ASSERT_EQ(::symlink((root + "a.LNG").constData(), (root + "b.lng").constData()), 0);
+
+    const QString shown = LocalPath::decode(root);
+    EXPECT_TRUE(LocalFile::isFolder(shown));
+    std::optional<QStringList> found = LocalFile::regularFilesUnder(shown, u".lng"_s);
+    ASSERT_TRUE(found.has_value());
+    found->sort();
+    const QStringList expected{shown + u"a.LNG"_s, shown + u"b.lng"_s,
+                               LocalPath::decode(root + "sub/deeper/d.lng"),
+                               LocalPath::decode(root + "sub/\xfe.lng")};
+    EXPECT_EQ(*found, expected) << "no FIFO, no device, no folder through a link";
+    for (const QString &file : *found)
+        EXPECT_TRUE(LocalFile::readWhole(file).ok()) << LocalPath::display(file).toStdString();
+
+    EXPECT_EQ(LocalFile::regularFilesIn(shown), (QStringList{u"a.LNG"_s, u"b.lng"_s, u"x.txt"_s}));
+    EXPECT_FALSE(LocalFile::regularFilesIn(shown + u"gone"_s).has_value());
+    EXPECT_FALSE(LocalFile::regularFilesUnder(shown + u"gone/"_s, u".lng"_s).has_value());
+    EXPECT_TRUE(LocalFile::makeFolder(shown + u"made"_s));
+    EXPECT_TRUE(LocalFile::isFolder(shown + u"made"_s));
+    EXPECT_FALSE(LocalFile::makeFolder(shown + u"made"_s));
+    for (const QByteArray &name : {QByteArray("a.LNG"), QByteArray("x.txt"), QByteArray("pipe.lng"),
+                                   QByteArray("zero.lng"), QByteArray("linked"), QByteArray("b.lng"),
+                                   QByteArray("sub/\xfe.lng"), QByteArray("sub/deeper/d.lng")})
+        ::unlink((root + name).constData());
+    for (const QByteArray &folder : {root + "sub/deeper", root + "sub", root + "made", root})
+        ::rmdir(folder.constData());
+}

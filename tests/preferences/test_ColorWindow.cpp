@@ -13,6 +13,7 @@
 #include "JvLabel.h"
 #include "JvSpecialProgress.h"
 #include "JvWaitingGradient.h"
+#include "LocalPath.h"
 #include "OptionsUnit.h"
 #include "ProfileIni.h"
 #include "Registry.h"
@@ -127,10 +128,10 @@ protected:
         reg.writeString(u"OpPresetPath"_s, path);
     }
 
-    void create()
+    void create(const QString &appDir = {})
     {
         TMainFrm::Startup s;
-        s.appDir = dir.path();
+        s.appDir = appDir.isEmpty() ? dir.path() : appDir;
         s.arguments = QStringList{};
         app.emplace(createWindows(s));
         main = app->MainFrm.get();
@@ -714,6 +715,32 @@ TEST_F(ColorWindowTest, PresetFilesThatCannotBeReadWholeAreNeitherListedNorWaite
         << text.toStdString();
     EXPECT_TRUE(main->options.PresetPath.isEmpty());
     EXPECT_FALSE(QFileInfo(automatic).isFile());
+}
+
+TEST_F(ColorWindowTest, PresetsWorkInAProgramFolderWhoseNameIsNotUtf8)
+{
+    const QByteArray bad = QFile::encodeName(dir.path()) + "/bad\xff" "dir";
+    ASSERT_EQ(::mkdir(bad.constData(), 0700), 0);
+    create(LocalPath::decode(bad));
+    showColors();
+    struct stat st;
+    ASSERT_EQ(::stat((bad + "/Presets").constData(), &st), 0) << "the preset folder is made";
+    colors->SetDefaultColors();
+    saveAs(u"mine"_s);
+    EXPECT_EQ(listed(), QStringList{u"mine.pre"_s});
+    ASSERT_EQ(::stat((bad + "/Presets/mine.pre").constData(), &st), 0);
+    colors->SetDefaultColors();
+    colors->chooseColor = [](const QColor &) { return std::optional<QColor>(QColor(Qt::red)); };
+    colors->TextBtnclick();
+    select(u"mine.pre"_s);
+    colors->LoadBtnclick();
+    EXPECT_EQ(colors->scheme(), builtInScheme());
+    colors->DelBtnclick();
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_NE(::stat((bad + "/Presets/mine.pre").constData(), &st), 0);
+    ::rmdir((bad + "/Presets").constData());
+    app.reset();
+    ::rmdir(bad.constData());
 }
 
 TEST(ThemedButtons, EnableAndDisableColours)
