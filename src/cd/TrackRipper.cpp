@@ -1,6 +1,8 @@
 #include "TrackRipper.h"
 
 #include "CDRipIntf.h"
+#include "LocalFile.h"
+#include "LocalPath.h"
 #include "MessageList.h"
 #include "SectorMath.h"
 
@@ -9,6 +11,9 @@
 #include <QtEndian>
 
 #include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 // The largest chunk buffer taken from the library's word: a whole CD is about 800 MB,
@@ -112,7 +117,7 @@ int TrackRipper::RipCDTrack(int t, int d)
     }
     // A file of a rip that failed, stopped or read badly must never pass for a whole track.
     if (code != Ripped)
-        QFile::remove(tempWavPath());
+        LocalFile::remove(tempWavPath());
     return code;
 }
 
@@ -136,9 +141,13 @@ int TrackRipper::RipTrackToWav(int t)
         return 1;
     }
 
-    QFile wav(tempWavPath());
-    if (!wav.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        wav.write(wavHeader(0, 0)) != WavHeaderBytes) {
+    // By its bytes, as the program folder's name need not be UTF-8.
+    QFile wav;
+    const int fd = ::open(LocalPath::encode(tempWavPath()).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0 && !wav.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (!wav.isOpen() || wav.write(wavHeader(0, 0)) != WavHeaderBytes) {
         m_host.LogEvent(m_messages.CustomMsg(61));
         return 1;
     }

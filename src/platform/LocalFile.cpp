@@ -127,6 +127,12 @@ bool remove(const QString &path)
     return ::unlink(LocalPath::encode(path).constData()) == 0 || errno == ENOENT;
 }
 
+bool exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(LocalPath::encode(path).constData(), &st) == 0;
+}
+
 bool isFolder(const QString &path)
 {
     struct stat st;

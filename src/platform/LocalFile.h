@@ -46,6 +46,9 @@ QString replaceWhole(const QString &path, QByteArrayView bytes);
 // Removes a file by its LocalPath bytes; true when it is gone.
 bool remove(const QString &path);
 
+// Anything of that name (a dangling link too), by its LocalPath bytes.
+bool exists(const QString &path);
+
 // A folder (or a link to one) by its LocalPath bytes.
 bool isFolder(const QString &path);
 // Makes one folder level by its LocalPath bytes; true when it is made.

@@ -6,6 +6,7 @@
 #include "JanWebLabel.h"
 #include "LanguageChoice.h"
 #include "LanguageFile.h"
+#include "LocalFile.h"
 #include "MainComponents.h"
 #include "MessageList.h"
 #include "OptionTable.h"
@@ -23,8 +24,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -417,9 +416,9 @@ void TOptionsFrm::EmptyLogBtnclick()
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const QString path = m_links.appDir + RunLogWriter::resultsLogName();
-    if (!QFileInfo::exists(path))
+    if (!LocalFile::exists(path))
         return;
-    if (QFile::remove(path)) {
+    if (LocalFile::remove(path)) {
         plainMessageBox(this, QMessageBox::Information, Title, CustomMsg(101));
         m_links.buttons->DisableThemedButton(EmptyLogBtn);
     } else {
@@ -447,7 +446,7 @@ void TOptionsFrm::updateCreateBtn()
 
 void TOptionsFrm::updateEmptyLogBtn()
 {
-    if (QFileInfo::exists(m_links.appDir + RunLogWriter::resultsLogName()))
+    if (LocalFile::exists(m_links.appDir + RunLogWriter::resultsLogName()))
         m_links.buttons->EnableThemedButton(EmptyLogBtn);
     else
         m_links.buttons->DisableThemedButton(EmptyLogBtn);

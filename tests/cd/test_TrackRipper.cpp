@@ -3,6 +3,8 @@
 
 #include "CDRipIntf.h"
 #include "CdTestImages.h"
+#include "LocalFile.h"
+#include "LocalPath.h"
 #include "MessageList.h"
 #include "TrackRipper.h"
 
@@ -15,6 +17,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -343,4 +348,16 @@ TEST_F(Rip, ReadErrorsEndTheRipWithTheirCodeAndNoFile)
         EXPECT_EQ(h.pumps, c.abortAfterError ? 2 : 6); // 5 chunks, then the finish
         EXPECT_EQ(h.progress.front(), 22);             // the first chunk, 223 of 1000 sectors
     }
+}
+
+TEST_F(Rip, AProgramFolderWhoseNameIsNotUtf8GetsItsTrack)
+{
+    const QByteArray bad = QFile::encodeName(CdTestImages::folder()) + "/rip\xff" "dir/";
+    ASSERT_EQ(::mkdir(bad.constData(), 0700), 0);
+    TrackRipper inBad(intf, messages, LocalPath::decode(bad), host);
+    ASSERT_EQ(inBad.RipCDTrack(1, AudioDisc), TrackRipper::Ripped);
+    const LocalFile::Read wav = LocalFile::readWhole(inBad.tempWavPath(), 16 * 1024 * 1024);
+    EXPECT_EQ(wav.bytes.mid(44), CdTestImages::image(AudioDisc).trackBytes(1));
+    EXPECT_TRUE(LocalFile::remove(inBad.tempWavPath()));
+    EXPECT_EQ(::rmdir(bad.constData()), 0);
 }
