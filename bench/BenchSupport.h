@@ -1,6 +1,10 @@
 #pragma once
 // What the benchmarks share.
 
+#include <QDir>
+#include <QFile>
+#include <QString>
+
 #include <algorithm>
 #include <vector>
 
@@ -9,4 +13,22 @@ inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// A program folder under dir for a run: the build's bridges (from its program folder built),
+// a CDRip3.dll stand-in and the given analyzer. Returns the folder, ending with "/".
+inline QString benchProgramFolder(const QString &dir, const QString &built,
+                                  const QString &analyzerSource)
+{
+    const QString app = dir + QStringLiteral("/Kestrelmarch/");
+    for (const char *item : {"Codecs/bridge-common.sh", "Codecs/APE/MAC.EXE", "Codecs/FLAC/FLAC.EXE",
+                             "Codecs/SHN/Shortn32.EXE", "Codecs/SHN/shncheck", "Codecs/LPAC/lpac.exe"}) {
+        const QString target = app + QString::fromLatin1(item);
+        QDir().mkpath(target.section(u'/', 0, -2));
+        QFile::copy(built + u'/' + QString::fromLatin1(item), target);
+    }
+    QFile(app + QStringLiteral("CDRip3.dll")).open(QIODevice::WriteOnly);
+    QDir().mkpath(app + QStringLiteral("Codecs/Analyzer"));
+    QFile::copy(analyzerSource, app + QStringLiteral("Codecs/Analyzer/auCDtect.exe"));
+    return app;
 }

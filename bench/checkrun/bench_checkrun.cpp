@@ -6,6 +6,8 @@
 //             the wall time (target: under 5%);
 //   results:  the cost of adding 1,000 lines to the results list holding 100,000 lines,
 //             against adding them to one holding 10 (target: at most 1, within noise).
+#include "../BenchSupport.h"
+
 #include "CheckRun.h"
 #include "ConsoleApp.h"
 #include "MainRunHost.h"
@@ -50,22 +52,6 @@ double threadCpuSeconds()
     getrusage(RUSAGE_THREAD, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// A program folder: the build's bridges and CDRip3.dll stand-in, and the given analyzer.
-QString programFolder(const QString &dir, const QString &analyzerSource)
-{
-    const QString built = S(KM_BENCH_APPDIR);
-    const QString app = dir + S("/Kestrelmarch/");
-    for (const char *item : {"Codecs/bridge-common.sh", "Codecs/APE/MAC.EXE", "Codecs/FLAC/FLAC.EXE",
-                             "Codecs/SHN/Shortn32.EXE", "Codecs/SHN/shncheck", "Codecs/LPAC/lpac.exe"}) {
-        QDir().mkpath((app + S(item)).section(u'/', 0, -2));
-        QFile::copy(built + u'/' + S(item), app + S(item));
-    }
-    QFile(app + S("CDRip3.dll")).open(QIODevice::WriteOnly);
-    QDir().mkpath(app + S("Codecs/Analyzer"));
-    QFile::copy(analyzerSource, app + S("Codecs/Analyzer/auCDtect.exe"));
-    return app;
 }
 
 // One whole run over queue; returns the wall time in seconds.
@@ -117,7 +103,7 @@ int main(int argc, char **argv)
         files << dir.filePath(QStringLiteral("music/%1.wav").arg(i, 3, 10, QChar(u'0')));
         QFile::copy(one, files.last());
     }
-    const QString realApp = programFolder(dir.filePath(S("real")), analyzer);
+    const QString realApp = benchProgramFolder(dir.filePath(S("real")), S(KM_BENCH_APPDIR), analyzer);
     double best = 1e9, loop = 1e9;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer t;
@@ -142,7 +128,7 @@ int main(int argc, char **argv)
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     }
-    const QString slowApp = programFolder(slowDir.filePath(S("slow")), script);
+    const QString slowApp = benchProgramFolder(slowDir.filePath(S("slow")), S(KM_BENCH_APPDIR), script);
     double cpu = 0;
     const double wall = checkRun(slowApp, files.mid(0, 3), &cpu);
     std::printf("long analyses: main thread %.3f s CPU in %.3f s, %.2f%% (target < 5%%)\n", cpu, wall,

@@ -317,6 +317,9 @@ void CheckRun::beginLoop()
     m_host.setProgressVisible(true);
     m_host.setWaitingEnabled(true);
     m_previousDirectory.clear();
+    m_lastOfFolder.clear();
+    for (int i = 0; i < FileCount; ++i)
+        m_lastOfFolder.insert(entryFolderPart(m_entries.at(i)), i);
     m_initialCount = FileCount;
     m_lastWasWav = false;
     m_check.priority = m_options.OpPriority;
@@ -443,10 +446,8 @@ void CheckRun::entryDone(int i)
 void CheckRun::folderEnd(int i)
 {
     const QString folder = entryFolderPart(m_entries.at(i));
-    for (qsizetype j = i + 1; j < m_entries.size(); ++j) {
-        if (entryFolderPart(m_entries.at(j)) == folder)
-            return;
-    }
+    if (m_lastOfFolder.value(folder, -1) != i)
+        return;
     const QString p = m_results.albumPercent(folder);
     if (!p.isEmpty()) {
         logEvent(QString());

@@ -11,6 +11,7 @@
 #include "RunControl.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -189,6 +190,7 @@ private:
     QStringList m_entries; // RunEntries
     int m_initialCount = 0;
     QString m_previousDirectory;
+    QHash<QString, int> m_lastOfFolder; // each folder's last position in m_entries
     int m_position = 0; // PB
     FolderScan *m_scan = nullptr; // the folder search in progress
     bool m_lastWasWav = false;

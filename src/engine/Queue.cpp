@@ -9,6 +9,7 @@ void Queue::append(const QString &display, const QString &entry)
 {
     m_list.append(display);
     m_paths.append(entry);
+    Q_EMIT displaysInserted(m_list.size() - 1, 1);
     Q_EMIT changed();
 }
 
@@ -16,6 +17,7 @@ void Queue::clear()
 {
     m_list.clear();
     m_paths.clear();
+    Q_EMIT displaysReset();
     Q_EMIT changed();
 }
 
@@ -23,8 +25,10 @@ void Queue::removeAt(qsizetype index)
 {
     if (index < 0)
         return;
-    if (index < m_list.size())
+    if (index < m_list.size()) {
         m_list.removeAt(index);
+        Q_EMIT displayRemoved(index);
+    }
     if (index < m_paths.size())
         m_paths.removeAt(index);
     Q_EMIT changed();
@@ -36,6 +40,7 @@ void Queue::move(qsizetype from, qsizetype to)
         return;
     m_list.move(from, to);
     m_paths.move(from, to);
+    Q_EMIT displayMoved(from, to);
     Q_EMIT changed();
 }
 
@@ -43,19 +48,24 @@ void Queue::setEntries(const QStringList &displays, const QStringList &entries)
 {
     m_list = displays;
     m_paths = entries;
+    Q_EMIT displaysReset();
     Q_EMIT changed();
 }
 
 void Queue::removeFirstDisplay()
 {
-    if (!m_list.isEmpty())
+    if (!m_list.isEmpty()) {
         m_list.removeFirst();
+        Q_EMIT displayRemoved(0);
+    }
     Q_EMIT changed();
 }
 
 void Queue::insertDisplay(qsizetype index, const QString &display)
 {
-    m_list.insert(qBound(qsizetype(0), index, m_list.size()), display);
+    const qsizetype at = qBound(qsizetype(0), index, m_list.size());
+    m_list.insert(at, display);
+    Q_EMIT displaysInserted(at, 1);
     Q_EMIT changed();
 }
 
@@ -75,6 +85,7 @@ void Queue::insertPath(qsizetype index, const QString &entry)
 void Queue::setDisplays(const QStringList &displays)
 {
     m_list = displays;
+    Q_EMIT displaysReset();
     Q_EMIT changed();
 }
 
@@ -137,6 +148,7 @@ void Queue::appendAll(const QStringList &displays, const QStringList &entries)
         return;
     m_list.append(displays);
     m_paths.append(entries);
+    Q_EMIT displaysInserted(m_list.size() - displays.size(), displays.size());
     Q_EMIT changed();
 }
 

@@ -2,7 +2,9 @@
 // The queue: two parallel lists, the display texts shown in the queue list box and the full
 // entries (file paths, folders ending with "/", CD tracks "0:5.cda"). Outside a run they hold
 // as many lines as each other, in the same order; during a run the check run removes their
-// top lines at its own moments. The window only shows what `changed` reports.
+// top lines at its own moments. The window only shows what the signals report: each change
+// of the display texts is reported as it is (lines inserted, one line removed, one moved, or
+// all replaced), so a view follows it line by line instead of refilling itself.
 
 #include <QObject>
 #include <QStringList>
@@ -61,6 +63,13 @@ public:
     KeyResult keyDown(int key, Qt::KeyboardModifiers modifiers, qsizetype selected, bool running);
 
 Q_SIGNALS:
+    // The display texts: count lines inserted at index; the line at index removed; the line
+    // at from now stands at to; every line replaced (cleared included). Each comes before
+    // the change's `changed`.
+    void displaysInserted(qsizetype index, qsizetype count);
+    void displayRemoved(qsizetype index);
+    void displayMoved(qsizetype from, qsizetype to);
+    void displaysReset();
     // Emitted after every change of either list.
     void changed();
 

@@ -10,7 +10,7 @@
 #include "PlainText.h"
 #include "ResultsList.h"
 #include "RunLogWriter.h"
-#include "WidestLineDelegate.h"
+#include "LogLines.h"
 
 #include <QFileDialog>
 #include <QListWidget>
@@ -41,10 +41,28 @@ RunLogs &TMainFrm::runLogs()
 
 void TMainFrm::LogEvent(const QString &text)
 {
-    List->addItem(text);
-    WidestLineDelegate::fitLines(List, {text});
-    List->setCurrentRow(List->count() - 1);
-    List->clearSelection();
+    // A run writes several lines between two paints of the window; they go into the list
+    // together, when the window is painted next (the repaint after each entry, or the first
+    // moment the run waits), so the list and its scroll bar change once, not at every line.
+    if (m_checkRun && m_checkRun->Running) {
+        if (m_pendingLog.isEmpty())
+            QMetaObject::invokeMethod(this, &TMainFrm::flushEventLog, Qt::QueuedConnection);
+        m_pendingLog.append(text);
+        return;
+    }
+    flushEventLog();
+    List->addLine(text);
+}
+
+void TMainFrm::flushEventLog()
+{
+    List->addLines(std::exchange(m_pendingLog, {}));
+}
+
+void TMainFrm::clearEventLog()
+{
+    m_pendingLog.clear();
+    List->clear();
 }
 
 void TMainFrm::VerifyBtnclick()
@@ -62,7 +80,7 @@ void TMainFrm::VerifyBtnclick()
         VerifyPath = OpenLog.selectedFiles().constFirst();
         HaveVerifyPath = true;
     }
-    List->clear();
+    clearEventLog();
     // A name that Qt shows with replacement characters is found again byte for byte.
     const QString path = LocalPath::fromShown(VerifyPath);
     const QString report =

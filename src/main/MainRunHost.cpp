@@ -9,10 +9,12 @@
 #include "MainUnit.h"
 #include "PlainText.h"
 #include "TrackRipper.h"
+#include "LogLines.h"
 #include "ShutdownUnit.h"
 #include "WidestLineDelegate.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -29,11 +31,11 @@ void TMainFrm::buildRun()
     setRunControl(m_checkRun.get());
     // Adding a line costs the same however long the list: every line takes the size of the
     // widest so far, so the list scrolls sideways far enough for its longest line.
-    // The event log and the queue likewise: their first line is often the shortest.
-    for (QListWidget *list : {SumList, List, QueueList}) {
+    // The queue likewise: its first line is often the shortest.
+    for (QListWidget *list : {SumList, QueueList})
         list->setUniformItemSizes(true);
-        list->setItemDelegate(new WidestLineDelegate(list));
-    }
+    SumList->setItemDelegate(new ResultLineDelegate(SumList));
+    QueueList->setItemDelegate(new WidestLineDelegate(QueueList));
     connect(StartBtn, &QPushButton::clicked, this, &TMainFrm::StartBtnClick);
     connect(Timer1, &QTimer::timeout, this, [this] {
         TimerLabel->setText(m_checkRun->Timer1Timer());
@@ -72,8 +74,7 @@ void MainRunHost::setRipProgress(int percent)
 
 void MainRunHost::clearEventLog()
 {
-    m_w.List->clear();
-    WidestLineDelegate::resetLines(m_w.List);
+    m_w.clearEventLog();
 }
 
 void MainRunHost::clearResults()
@@ -95,6 +96,8 @@ void MainRunHost::addResult(const QString &text, ItemKind kind)
 
 void MainRunHost::setControlsEnabled(bool enabled)
 {
+    if (enabled)
+        m_w.flushEventLog(); // the run ends: the log is whole when the controls come back
     // DisableControls leaves StartBtn alone: it is the ABORT button during a run.
     // EnableControls enables it in its place in the order.
     const QList<TjanColorButton *> buttons =
@@ -180,7 +183,12 @@ void MainRunHost::setWaitingActive(bool active)
 
 void MainRunHost::repaint()
 {
-    m_w.repaint();
+    // Everything the entry changed is on screen before the run goes on: the window's pending
+    // updates are painted now. Painting the whole window again instead would cost a long
+    // run more than its analyses.
+    m_w.flushEventLog();
+    QEvent flush(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&m_w, &flush);
 }
 
 void MainRunHost::setTrayHint(const QString &text)

@@ -14,6 +14,7 @@
 #include "LanguageApply.h"
 #include "LanguageFile.h"
 #include "LocalPath.h"
+#include "LogLines.h"
 #include "LogShowUnit.h"
 #include "MainComponents.h"
 #include "ProgramIcon.h"
@@ -305,8 +306,8 @@ void TMainFrm::buildComponents()
     kozepHead->addWidget(ShowLogBtn);
     kozepHead->addStretch();
     kozepHead->addWidget(TimerLabel);
-    List = listBox(u"List"_s, KozepPanel);
-    List->setSelectionMode(QAbstractItemView::NoSelection);
+    List = new LogLines(KozepPanel);
+    List->setObjectName(u"List"_s);
     kozep->addWidget(List, 1);
     DebugPanel = panel(u"DebugPanel"_s, KozepPanel);
     auto *debugBox = new QVBoxLayout(DebugPanel);
@@ -326,7 +327,6 @@ void TMainFrm::buildComponents()
     jobbHead->addWidget(ResultsLabel);
     jobbHead->addStretch();
     SumList = listBox(u"SumList"_s, JobbPanel);
-    SumList->setSelectionMode(QAbstractItemView::NoSelection);
     jobb->addWidget(SumList, 1);
 
     for (QWidget *w : {BalPanel, KozepPanel, JobbPanel}) {
@@ -401,8 +401,22 @@ void TMainFrm::buildComponents()
     connect(ShutdownLabel, &ClickLabel::clicked, this, &TMainFrm::ShutdownLabelClick);
     connect(AlapPanel, &QSplitter::splitterMoved, this, &TMainFrm::Splitter2Moved);
 
-    // The queue list box shows the queue's display texts, whoever changes them.
-    connect(&queue, &Queue::changed, this, [this] {
+    // The queue list box shows the queue's display texts, whoever changes them, and follows
+    // each change line by line: a long queue is never refilled or measured again as a whole.
+    connect(&queue, &Queue::displaysInserted, this, [this](qsizetype index, qsizetype count) {
+        const QStringList lines = queue.QueueList().mid(index, count);
+        QueueList->insertItems(int(index), lines);
+        WidestLineDelegate::fitLines(QueueList, lines);
+    });
+    connect(&queue, &Queue::displayRemoved, this, [this](qsizetype index) {
+        const std::unique_ptr<QListWidgetItem> item(QueueList->takeItem(int(index)));
+        if (item)
+            WidestLineDelegate::dropLines(QueueList, {item->text()});
+    });
+    connect(&queue, &Queue::displayMoved, this, [this](qsizetype from, qsizetype to) {
+        QueueList->insertItem(int(to), QueueList->takeItem(int(from)));
+    });
+    connect(&queue, &Queue::displaysReset, this, [this] {
         const int row = QueueList->currentRow();
         QueueList->clear();
         WidestLineDelegate::resetLines(QueueList);

@@ -26,6 +26,7 @@ class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
+class LogLines;
 class QListWidget;
 class QMenu;
 class QSplitter;
@@ -122,6 +123,10 @@ public:
     void ExportCaptions(const QString &path);
     // Appends a line to the event log and scrolls to it, leaving nothing selected.
     void LogEvent(const QString &text);
+    // During a run the lines logged since the window was last painted; these put them into
+    // the list now / empty the log with them.
+    void flushEventLog();
+    void clearEventLog();
     // A command-line verification has reported: the program ends instead of showing this
     // window.
     bool terminateRequested() const { return m_terminateRequested; }
@@ -185,7 +190,7 @@ public:
     QLabel *EventLogLabel = nullptr;
     TjanColorButton *ShowLogBtn = nullptr;
     QLabel *TimerLabel = nullptr;
-    QListWidget *List = nullptr;
+    LogLines *List = nullptr; // the event log
     QWidget *DebugPanel = nullptr;
     QListWidget *DebugList = nullptr;
     QSplitterHandle *Splitter2 = nullptr;
@@ -288,4 +293,5 @@ private:
     QString m_lastActivateError;
     QString m_languageReadError; // the chosen language's read failure, reported once
     QString m_presetLoadError; // a broken stored preset is reported once
+    QStringList m_pendingLog;  // event-log lines not yet in List (during a run)
 };

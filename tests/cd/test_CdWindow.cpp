@@ -5,6 +5,7 @@
 
 #include "CDRipIntf.h"
 #include "DiscImages.h"
+#include "LogLines.h"
 #include "MainComponents.h"
 #include "MainUnit.h"
 
@@ -37,9 +38,7 @@ TEST(CdWindow, StartRipsAndChecksATrack)
     w.queue.append(u"CD1:\\Track2.cda"_s, u"0:2.cda"_s);
     w.StartBtn->click();
 
-    QStringList events;
-    for (int i = 0; i < w.List->count(); ++i)
-        events << w.List->item(i)->text();
+    const QStringList events = w.List->lines();
     EXPECT_TRUE(events.contains(u"Currently processing: track 2 in drive Image Drive"_s))
         << events.join(u'\n').toStdString();
     EXPECT_TRUE(events.contains(u"  Track ripped successfully"_s));

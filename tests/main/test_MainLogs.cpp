@@ -5,6 +5,7 @@
 
 #include "AppWindows.h"
 #include "DiskCaps.h"
+#include "LogLines.h"
 #include "LogVerify.h"
 #include "RunLogs.h"
 #include "MainComponents.h"
@@ -17,6 +18,7 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -133,10 +135,7 @@ protected:
 
     QStringList eventLog(const TMainFrm &w) const
     {
-        QStringList lines;
-        for (int i = 0; i < w.List->count(); ++i)
-            lines.append(w.List->item(i)->text());
-        return lines;
+        return w.List->lines();
     }
 
     QTemporaryDir dir;
@@ -179,8 +178,7 @@ TEST_F(VerifyTest, ButtonAsksForTheFileEveryTimeAndReportsInTheEventLog)
     watcher.dialogAnswers = {valid, notALog, std::nullopt, invalid};
     w.VerifyBtn->click();
     EXPECT_EQ(eventLog(w), QStringList{u"The log file seems to be valid: "_s + valid});
-    EXPECT_EQ(w.List->currentRow(), 0);
-    EXPECT_TRUE(w.List->selectedItems().isEmpty());
+    EXPECT_EQ(w.List->verticalScrollBar()->value(), w.List->verticalScrollBar()->maximum());
     // In the window a file that is no log cannot be opened as one.
     w.VerifyBtn->click();
     EXPECT_EQ(eventLog(w), QStringList{u"Cannot open file: "_s + notALog});

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -271,4 +273,43 @@ TEST_F(MainQueueTest, KeysRemoveAndClear)
     frm->ClearBtn->click();
     EXPECT_EQ(frm->queue.count(), 0);
     EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(MainQueueTest, ListFollowsEachChangeLineByLine)
+{
+    // Every change reaches the list box as that change: the lines it did not touch keep
+    // their items, so a long queue is never refilled.
+    const auto shown = [&] {
+        QStringList lines;
+        for (int i = 0; i < frm->QueueList->count(); ++i)
+            lines.append(frm->QueueList->item(i)->text());
+        return lines;
+    };
+    Queue &q = frm->queue;
+    q.addFiles({u"/m/a.wav"_s, u"/m/b.wav"_s, u"/m/c.wav"_s});
+    QListWidgetItem *const first = frm->QueueList->item(0);
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        QStringList expected;
+    };
+    const Step steps[] = {
+        {"append", [&] { q.append(u"d.wav"_s, u"/m/d.wav"_s); }, {u"a.wav"_s, u"b.wav"_s, u"c.wav"_s, u"d.wav"_s}},
+        {"move", [&] { q.move(3, 1); }, {u"a.wav"_s, u"d.wav"_s, u"b.wav"_s, u"c.wav"_s}},
+        {"remove", [&] { q.removeAt(2); }, {u"a.wav"_s, u"d.wav"_s, u"c.wav"_s}},
+        {"insert", [&] { q.insertDisplay(1, u"x.wav"_s); }, {u"a.wav"_s, u"x.wav"_s, u"d.wav"_s, u"c.wav"_s}},
+        {"remove last", [&] { q.removeAt(3); }, {u"a.wav"_s, u"x.wav"_s, u"d.wav"_s}},
+    };
+    for (const Step &s : steps) {
+        s.change();
+        EXPECT_EQ(shown(), s.expected) << s.what;
+        EXPECT_EQ(frm->QueueList->item(0), first) << s.what;
+    }
+    q.removeFirstDisplay();
+    EXPECT_EQ(shown(), (QStringList{u"x.wav"_s, u"d.wav"_s}));
+    q.setEntries({u"y.wav"_s}, {u"/m/y.wav"_s});
+    EXPECT_EQ(shown(), QStringList{u"y.wav"_s});
+    q.clear();
+    EXPECT_EQ(frm->QueueList->count(), 0);
 }

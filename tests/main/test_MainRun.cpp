@@ -3,6 +3,7 @@
 #include "../engine/EngineTestSupport.h"
 
 #include "AboutUnit.h"
+#include "LogLines.h"
 #include "MainComponents.h"
 #include "MainRunHost.h"
 #include "MainUnit.h"
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace testsupport;
@@ -35,6 +37,7 @@ protected:
         s.arguments = QStringList();
         return std::make_unique<TMainFrm>(s);
     }
+    static QStringList lines(const LogLines *log) { return log->lines(); }
     static QStringList lines(const QListWidget *list)
     {
         QStringList out;
@@ -82,12 +85,14 @@ TEST_F(MainRun, SecondClickAbortsAndAboutHoldsTheRun)
     w->queue.append(u"song.wav"_s, song);
 
     bool controlsOffDuringRun = false, busyDuringWait = false;
+    QStringList logDuringWait;
     QElapsedTimer t;
     qint64 aboutClosedAt = -1;
     QTimer::singleShot(200, qApp, [&] {
         controlsOffDuringRun = !w->SelectBtn->isEnabled() && w->StartBtn->isEnabled() &&
                                w->StartBtn->text() == u"ABORT"_s && !w->acceptDrops();
         busyDuringWait = !w->WaitingPB->isHidden() && w->WaitingPB->maximum() == 0;
+        logDuringWait = lines(w->List);
         w->StartBtn->click(); // the abort request
         w->AboutBtn->click(); // modal: holds the run until it closes
     });
@@ -101,6 +106,9 @@ TEST_F(MainRun, SecondClickAbortsAndAboutHoldsTheRun)
 
     EXPECT_TRUE(controlsOffDuringRun);
     EXPECT_TRUE(busyDuringWait);
+    // The lines written before the wait are in the list while the analyzer runs.
+    EXPECT_EQ(logDuringWait.filter(u"Currently processing: "_s).size(), 1)
+        << logDuringWait.join(u'\n').toStdString();
     EXPECT_GE(aboutClosedAt, 0);
     EXPECT_GE(ended, aboutClosedAt); // the run went on only once the About box was closed
     EXPECT_LT(ended, 6000);
@@ -144,15 +152,35 @@ TEST_F(MainRun, EventLogAndQueueLinesTakeTheWidthOfTheWidest)
     const QString verdict = u"  Conclusion: this track is CDDA with probability 99%"_s + QString(30, u'x');
     w->LogEvent(u"Started at: 9:25.25"_s);
     w->LogEvent(verdict);
-    option.initFrom(w->List);
-    EXPECT_GE(w->List->itemDelegate()->sizeHint(option, w->List->model()->index(0, 0)).width(),
-              w->List->fontMetrics().horizontalAdvance(verdict));
+    EXPECT_GE(w->List->document()->size().width(), w->List->fontMetrics().horizontalAdvance(verdict));
 
     const QString folder = u"/music/"_s + QString(60, u'y') + u"/"_s;
     w->queue.append(u"a.wav"_s, dir.filePath(u"a.wav"_s));
     w->queue.append(folder, folder);
     option.initFrom(w->QueueList);
-    EXPECT_GE(
-        w->QueueList->itemDelegate()->sizeHint(option, w->QueueList->model()->index(0, 0)).width(),
-        w->QueueList->fontMetrics().horizontalAdvance(folder));
+    const auto lineWidth = [&] {
+        return w->QueueList->itemDelegate()
+            ->sizeHint(option, w->QueueList->model()->index(0, 0))
+            .width();
+    };
+    EXPECT_GE(lineWidth(), w->QueueList->fontMetrics().horizontalAdvance(folder));
+    // The widest line gone, the lines take the width of the widest that is left.
+    w->queue.removeAt(1);
+    EXPECT_LT(lineWidth(), w->QueueList->fontMetrics().horizontalAdvance(folder));
+    EXPECT_GE(lineWidth(), w->QueueList->fontMetrics().horizontalAdvance(u"a.wav"_s));
+}
+
+TEST_F(MainRun, EventLogKeepsOneLinePerCall)
+{
+    // A name may hold a line break; it stays on its line. An empty first line counts.
+    auto w = window("");
+    w->LogEvent(QString());
+    w->LogEvent(u"new\nline.wav\r\u2029x"_s);
+    w->LogEvent(u"last"_s);
+    EXPECT_EQ(lines(w->List), (QStringList{QString(), u"new\uFFFDline.wav\uFFFD\uFFFDx"_s, u"last"_s}));
+    EXPECT_EQ(w->List->count(), 3);
+    EXPECT_EQ(w->List->line(2), u"last"_s);
+    w->List->clear();
+    w->LogEvent(u"again"_s);
+    EXPECT_EQ(lines(w->List), QStringList{u"again"_s});
 }

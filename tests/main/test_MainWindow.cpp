@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "JanColorButton.h"
 #include "LocalPath.h"
+#include "LogLines.h"
 #include "MainComponents.h"
 #include "OptionTable.h"
 #include "ProgramIcon.h"
@@ -312,8 +313,9 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNamesAndCaptions)
         ASSERT_NE(l, nullptr) << name;
         EXPECT_EQ(l->text(), QString::fromLatin1(caption)) << name;
     }
-    for (const char *name : {"QueueList", "List", "SumList", "DebugList", "EngBox"})
+    for (const char *name : {"QueueList", "SumList", "DebugList", "EngBox"})
         EXPECT_NE(w.findChild<QListWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_NE(w.findChild<LogLines *>(u"List"_s), nullptr);
     for (const char *name : {"GPB", "PB", "WaitingPB"})
         EXPECT_NE(w.findChild<QProgressBar *>(QString::fromLatin1(name)), nullptr) << name;
     for (const char *name : {"Splitter1", "Splitter2"})
