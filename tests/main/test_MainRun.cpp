@@ -184,3 +184,42 @@ TEST_F(MainRun, EventLogKeepsOneLinePerCall)
     w->LogEvent(u"again"_s);
     EXPECT_EQ(lines(w->List), QStringList{u"again"_s});
 }
+
+TEST_F(MainRun, ResultLinesSelectTakeTheHighlightAndHaveNoMargin)
+{
+    auto w = window("");
+    w->resize(800, 600);
+    w->show();
+    MainRunHost host(*w);
+    // Short lines, so each line's right end is on screen.
+    host.addResult(u"W: CDDA"_s, ItemKind::CDDA);
+    host.addResult(u"W: MPEG"_s, ItemKind::MPEG);
+    host.addResult(u"W: ERROR"_s, ItemKind::Error);
+    host.addResult(u"W: 66.67%"_s, ItemKind::AlbumHeader);
+    w->SumList->setCurrentRow(1);
+    QApplication::processEvents();
+    ASSERT_EQ(w->SumList->selectedItems().size(), 1);
+
+    const QImage shot = w->SumList->viewport()->grab().toImage();
+    const QColor highlight = w->SumList->palette().color(QPalette::Active, QPalette::Highlight);
+    const struct
+    {
+        int row;
+        QColor colour; // of the whole line, its visible right end included
+    } cases[] = {{0, QColor(181, 255, 176)},
+                 {1, highlight}, // selected: the highlight, whatever the kind
+                 {2, QColor(255, 176, 176)},
+                 {3, QColor(207, 189, 251)}};
+    for (const auto &c : cases) {
+        const QRect r = w->SumList->visualItemRect(w->SumList->item(c.row));
+        ASSERT_LT(r.right(), shot.width());
+        EXPECT_EQ(QColor(shot.pixel(r.right() - 1, r.center().y())), c.colour) << c.row;
+        EXPECT_EQ(r.height(), w->SumList->fontMetrics().height()) << c.row;
+        // The text begins at the line's left edge: ink in its first two columns ("W").
+        bool ink = false;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.left() + 1; ++x)
+                ink |= QColor(shot.pixel(x, y)) != c.colour;
+        EXPECT_TRUE(ink) << c.row;
+    }
+}
