@@ -63,7 +63,7 @@ double queueing(const QString &app, const QStringList &arguments)
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();
-    for (const QueuedArgument &a : queuedArguments(arguments))
+    for (const QueuedArgument &a : queuedArguments(arguments, currentFolder()))
         w.queue.append(a.display, a.entry);
     QApplication::processEvents();
     const double s = t.nsecsElapsed() / 1e9;
