@@ -35,8 +35,18 @@ QString statusText(int n, int initialCount, qint64 elapsedMs, const MessageList 
     return text;
 }
 
+QString twoDecimals(double value)
+{
+    // QLocale would write the locale's own digits (Persian, Arabic); only the separator is
+    // the locale's.
+    QString text = QString::number(value, 'f', 2);
+    const qsizetype point = text.indexOf(u'.');
+    if (point >= 0)
+        text.replace(point, 1, QLocale().decimalPoint());
+    return text;
+}
+
 QString trayShareText(double percent)
 {
-    return QStringLiteral("Kestrelmarch [") + QLocale().toString(percent, 'f', 2) +
-           QStringLiteral("%]");
+    return QStringLiteral("Kestrelmarch [") + twoDecimals(percent) + QStringLiteral("%]");
 }

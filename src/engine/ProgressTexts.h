@@ -11,5 +11,9 @@ class MessageList;
 // nothing is done yet. Whole days of the estimate are dropped, as on a clock.
 QString statusText(int n, int initialCount, qint64 elapsedMs, const MessageList &messages);
 
-// "Kestrelmarch [33.33%]": percent with two decimals and the user's decimal separator.
+// A share as the run shows it ("33.33"): two decimals, ASCII digits whatever the locale,
+// and the user's decimal separator between them ("33,33" in German, "33\u066B33" in Persian).
+QString twoDecimals(double value);
+
+// "Kestrelmarch [33.33%]": the share in twoDecimals.
 QString trayShareText(double percent);

@@ -3,7 +3,7 @@
 #include "EntryCheck.h"
 #include "RunLogs.h"
 
-#include <QLocale>
+#include "ProgressTexts.h"
 
 qint64 resultKindColor(ItemKind kind)
 {
@@ -108,5 +108,5 @@ QString ResultsList::albumPercent(const QString &folder) const
     const DirectorySlot *s = slot(folder);
     if (!s || s->AnalysedCount <= 1)
         return {};
-    return QLocale().toString(double(s->ProbabilitySum) / s->AnalysedCount, 'f', 2);
+    return twoDecimals(double(s->ProbabilitySum) / s->AnalysedCount);
 }

@@ -680,6 +680,33 @@ TEST(ProgressTexts, StatusLines)
     EXPECT_EQ(trayShareText(100.0 / 3), S("Kestrelmarch [33.33%]"));
 }
 
+TEST(ProgressTexts, SharesTakeAsciiDigitsAndTheLocalesSeparator)
+{
+    // The album mean and the tray share alike: a locale with digits of its own still gets
+    // ASCII digits, with its own decimal separator between them.
+    const QLocale before;
+    const struct
+    {
+        QLocale locale;
+        const char16_t *album, *tray;
+    } cases[] = {
+        {QLocale::c(), u"66.67", u"Kestrelmarch [33.33%]"},
+        {QLocale(QLocale::German, QLocale::Germany), u"66,67", u"Kestrelmarch [33,33%]"},
+        {QLocale(QLocale::Persian, QLocale::Iran), u"66\u066B67", u"Kestrelmarch [33\u066B33%]"},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), u"66\u066B67", u"Kestrelmarch [33\u066B33%]"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        ResultsList list(nullptr);
+        list.RecordResult(S("CDDA 100%"), S("/m/"), S("a"));
+        list.RecordResult(S("MPEG 67%"), S("/m/"), S("b"));
+        list.RecordResult(S("CDDA 67%"), S("/m/"), S("c"));
+        EXPECT_EQ(list.albumPercent(S("/m/")), QString::fromUtf16(c.album)) << c.locale.name().toStdString();
+        EXPECT_EQ(trayShareText(100.0 / 3), QString::fromUtf16(c.tray)) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(Run, RealAnalyzerOnRealFiles)
 {
     const QString real = S(KM_TEST_APPDIR "/Codecs/Analyzer/auCDtect.exe");
