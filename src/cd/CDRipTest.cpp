@@ -135,7 +135,12 @@ void TCDRipTestForm::buildComponents()
     Status = plainLabel(u"Status"_s, {}, bg);
     Status->setAlignment(Qt::AlignCenter);
     Status->setWordWrap(true);
-    Status->setFixedHeight(2 * Status->fontMetrics().lineSpacing() + 4);
+    // Two lines high at least, and as high as its wrapped text needs: with ten drives or
+    // more the usual status takes three lines, which the track list makes room for.
+    Status->setMinimumHeight(2 * Status->fontMetrics().lineSpacing() + 4);
+    QSizePolicy statusPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    statusPolicy.setHeightForWidth(true);
+    Status->setSizePolicy(statusPolicy);
     page->addWidget(Status);
 
     for (TjanColorButton *b : {EjectBtn, SetDefaultBtn, RefreshListBtn, ShowDLLBtn, AddTracksBtn})

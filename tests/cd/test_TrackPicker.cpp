@@ -458,3 +458,29 @@ TEST_F(TrackPickerTest, ShowingAgainForgetsTheRowsOfADiscThatHasGone)
 }
 
 } // namespace
+
+TEST_F(TrackPickerTest, TheStatusLineShowsEveryLineOfItsText)
+{
+    makeWindow();
+    frm->show();
+    QApplication::processEvents();
+    const int twoLines = 2 * frm->Status->fontMetrics().lineSpacing();
+    // With two-digit drive numbers the status can take three lines of the window's width
+    // (how many depends on the font: the text is made long enough for three here).
+    QString threeLines = fmt(115, {12}) + u", "_s + fmt(119, {12});
+    for (int i = 0; i < 8; ++i) {
+        frm->Status->setText(threeLines);
+        if (frm->Status->heightForWidth(frm->Status->width()) > twoLines + 4)
+            break;
+        threeLines += u' ' + fmt(119, {12});
+    }
+    ASSERT_GT(frm->Status->heightForWidth(frm->Status->width()), twoLines + 4);
+    for (const QString &text : {threeLines, fmt(115, {12}) + u", "_s + fmt(120, {12}), msg(42)}) {
+        frm->Status->setText(text);
+        QApplication::processEvents();
+        const int needed = frm->Status->heightForWidth(frm->Status->width());
+        EXPECT_GE(frm->Status->height(), needed) << text.toStdString();
+        EXPECT_GE(frm->Status->height(), twoLines) << text.toStdString();
+        EXPECT_LE(frm->Status->geometry().bottom(), frm->JvGradient1->height()) << text.toStdString();
+    }
+}
