@@ -93,6 +93,10 @@ QListWidget *listBox(const QString &name, QWidget *parent)
 // The header row of a column, as high as a button: the three columns' lists then start at
 // the same line, whether or not their header holds a button. Measured when laid out, so
 // that building the window needs no font yet.
+// It also keeps its column at least as wide as itself (and never below PanelMinimum), so a
+// column at its narrowest still shows its whole caption and buttons, whatever the language
+// and the font: each change of the row's captions or font lays the row out again, and the
+// column's minimum follows.
 class HeaderRow : public QWidget
 {
 public:
@@ -105,6 +109,25 @@ public:
         return QWidget::sizeHint().expandedTo({0, m_measure->sizeHint().height()});
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    void fitColumn()
+    {
+        QWidget *column = parentWidget();
+        if (!column || !column->layout())
+            return;
+        const QMargins m = column->layout()->contentsMargins();
+        column->setMinimumWidth(qMax(PanelMinimum, sizeHint().width() + m.left() + m.right()));
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        const bool done = QWidget::event(e);
+        if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::FontChange ||
+            e->type() == QEvent::Polish)
+            fitColumn();
+        return done;
+    }
 
 private:
     const QPushButton *m_measure;
@@ -330,7 +353,8 @@ void TMainFrm::buildComponents()
     jobb->addWidget(SumList, 1);
 
     for (QWidget *w : {BalPanel, KozepPanel, JobbPanel}) {
-        w->setMinimumWidth(PanelMinimum);
+        if (auto *header = w->findChild<HeaderRow *>(QString(), Qt::FindDirectChildrenOnly))
+            header->fitColumn();
         AlapPanel->addWidget(w);
     }
     AlapPanel->setStretchFactor(0, 0);
@@ -565,13 +589,15 @@ void TMainFrm::FormActivate()
             JvGradient1->layout()->activate();
         QList<int> sizes = AlapPanel->sizes();
         const int room = sizes.value(0) + sizes.value(1) + sizes.value(2);
-        auto fitted = [&](int wanted, int other) {
-            return qBound(PanelMinimum, wanted, qMax(PanelMinimum, room - other - PanelMinimum));
+        const int middle = KozepPanel->minimumWidth();
+        auto fitted = [&](const QWidget *panel, int wanted, int other) {
+            const int least = panel->minimumWidth();
+            return qBound(least, wanted, qMax(least, room - other - middle));
         };
         if (options.OpWinSplit1 != 0)
-            sizes[0] = fitted(options.OpWinSplit1, sizes[2]);
+            sizes[0] = fitted(BalPanel, options.OpWinSplit1, sizes[2]);
         if (options.OpWinSplit2 != 0)
-            sizes[2] = fitted(options.OpWinSplit2, sizes[0]);
+            sizes[2] = fitted(JobbPanel, options.OpWinSplit2, sizes[0]);
         sizes[1] = room - sizes[0] - sizes[2];
         if (options.OpWinSplit1 != 0 || options.OpWinSplit2 != 0)
             AlapPanel->setSizes(sizes);

@@ -569,3 +569,27 @@ TEST_F(MainWindowTest, BroughtToFrontFromMinimisedOrHidden)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
 }
+
+TEST_F(MainWindowTest, ColumnsAtTheirNarrowestShowTheirWholeHeader)
+{
+    TMainFrm w(startup());
+    activate(&w);
+    const auto expectWhole = [&](const char *when) {
+        for (const QList<int> &sizes : {QList<int>{1, 10000, 1}, QList<int>{10000, 1, 10000}}) {
+            w.AlapPanel->setSizes(sizes);
+            QApplication::processEvents();
+            for (QWidget *panel : {w.BalPanel, w.KozepPanel, w.JobbPanel})
+                EXPECT_GE(panel->width(), 100) << when << panel->objectName().toStdString();
+            for (QWidget *part : std::initializer_list<QWidget *>{w.QueueLabel, w.ClearBtn, w.EventLogLabel,
+                                                                  w.ShowLogBtn, w.ResultsLabel})
+                EXPECT_GE(part->width(), part->sizeHint().width())
+                    << when << ": " << part->objectName().toStdString() << " is cut";
+        }
+    };
+    expectWhole("built-in captions");
+    // Longer captions, as a language file gives them, widen the narrowest column.
+    w.ResultsLabel->setText(u"Zusammenfassung der Ergebnisse"_s);
+    w.ShowLogBtn->setText(u"Vollständiges Protokoll anzeigen"_s);
+    QApplication::processEvents();
+    expectWhole("longer captions");
+}
