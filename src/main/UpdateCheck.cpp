@@ -1,18 +1,17 @@
 #include "UpdateCheck.h"
 
 #include "Browser.h"
+#include "LocalFile.h"
 #include "MessageList.h"
 #include "PlainText.h"
 #include "ProfileIni.h"
 
 #include "km/BuildConfig.h"
 
-#include <QFile>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -189,15 +188,10 @@ void UpdateCheck::downloadEnded()
 
 void UpdateCheck::writeVersionIni(const QByteArray &content)
 {
-    // Written whole or not at all; a file that cannot be written reads as empty.
-    QSaveFile file(versionIniPath());
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(content);
-        if (!file.commit())
-            QFile::remove(versionIniPath());
-    } else {
-        QFile::remove(versionIniPath());
-    }
+    // Written whole or not at all; a file that cannot be written reads as empty. By its
+    // bytes, as the program folder's name need not be UTF-8.
+    if (!LocalFile::replaceWhole(versionIniPath(), content).isEmpty())
+        LocalFile::remove(versionIniPath());
 }
 
 void UpdateCheck::HTTPGet1DoneFile()
@@ -222,6 +216,6 @@ void UpdateCheck::HTTPGet1DoneFile()
     } else if (ManualUpdateCheck) {
         m_prompts.inform(m_messages.CustomMsg(83));
     }
-    QFile::remove(versionIniPath());
+    LocalFile::remove(versionIniPath());
     Q_EMIT finished();
 }

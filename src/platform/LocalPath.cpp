@@ -158,7 +158,9 @@ QString folderOfProgram(QByteArrayView programFile)
     return decode(folder);
 }
 
-QString programFolder()
+namespace {
+
+QByteArray programFileBytes()
 {
     QByteArray target(256, '\0');
     for (;;) {
@@ -167,11 +169,22 @@ QString programFolder()
             return {};
         if (n < target.size()) {
             target.truncate(n);
-            break;
+            return target;
         }
         target.resize(target.size() * 2); // it may have been cut
     }
-    return folderOfProgram(target);
+}
+
+} // namespace
+
+QString programFile()
+{
+    return decode(programFileBytes());
+}
+
+QString programFolder()
+{
+    return folderOfProgram(programFileBytes());
 }
 
 QString display(const QString &path)

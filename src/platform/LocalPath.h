@@ -40,6 +40,9 @@ QString fromShown(const QString &path);
 // exists.
 QString folderOfProgram(QByteArrayView programFile);
 
+// The running program's file from the bytes of /proc/self/exe; empty when it cannot be read.
+QString programFile();
+
 // The running program's folder with its trailing "/", from the bytes of /proc/self/exe, so
 // that a folder whose name is not UTF-8 is found as it is; empty when it cannot be found.
 // QCoreApplication::applicationDirPath would replace such bytes and give "/" or another

@@ -7,6 +7,7 @@
 #include "LanguageChoice.h"
 #include "LanguageFile.h"
 #include "LocalFile.h"
+#include "LocalPath.h"
 #include "MainComponents.h"
 #include "MessageList.h"
 #include "OptionTable.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -456,7 +456,7 @@ void TOptionsFrm::CreateBtnclick()
 {
     const SendTo shortcut;
     if (FCreateNext) {
-        if (!shortcut.create(QCoreApplication::applicationFilePath(), Title)) {
+        if (!shortcut.create(LocalPath::programFile(), Title)) {
             showPlainBox(CustomMsg(98));
             return;
         }

@@ -81,6 +81,7 @@ TEST(LocalPath, TheProgramFolderComesFromTheBytesOfItsPath)
                                    base + "/bad\xfe" "dir/app"})
         EXPECT_EQ(LocalPath::folderOfProgram(none), QString()) << none.toStdString();
     EXPECT_EQ(LocalPath::programFolder(), QCoreApplication::applicationDirPath() + u'/');
+    EXPECT_EQ(LocalPath::programFile(), QCoreApplication::applicationFilePath());
 
     // A copy of a probe in the folder whose name is not UTF-8 finds that folder, not "/".
     QFile probe(QStringLiteral(KM_FOLDER_PROBE));
