@@ -2,6 +2,7 @@
 // and saves a picture of it: scripts/screenshot-options.sh runs it under a virtual X server.
 // Usage: options_shot <program folder> <picture.png>
 #include "AppWindows.h"
+#include "LocalPath.h"
 #include "OptionsUnit.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@ int main(int argc, char **argv)
     if (argc != 3)
         return 2;
     TMainFrm::Startup s;
-    s.appDir = QString::fromLocal8Bit(argv[1]);
+    s.appDir = LocalPath::decode(argv[1]); // a folder whose name is not UTF-8 too
     s.arguments = QStringList();
     AppWindows w = createWindows(s);
     const QString out = QString::fromLocal8Bit(argv[2]);
