@@ -144,7 +144,7 @@ int TrackRipper::RipTrackToWav(int t)
     // By its bytes, as the program folder's name need not be UTF-8.
     QFile wav;
     const int fd = ::open(LocalPath::encode(tempWavPath()).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0 && !wav.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         ::close(fd);
     if (!wav.isOpen() || wav.write(wavHeader(0, 0)) != WavHeaderBytes) {

@@ -81,9 +81,16 @@ bool writeAll(int fd, QByteArrayView bytes)
 
 QString writeInPlace(const QString &path, QByteArrayView bytes)
 {
+    // Non-blocking, so a FIFO of that name cannot hang the write; only a regular file.
     const UniqueFd fd(::open(LocalPath::encode(path).constData(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666));
-    if (fd.get() < 0 || !writeAll(fd.get(), bytes))
+                             O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                             0666));
+    if (fd.get() < 0)
+        return systemError();
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return u"it is not a regular file"_s;
+    if (!writeAll(fd.get(), bytes))
         return systemError();
     return {};
 }

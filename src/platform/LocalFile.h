@@ -33,8 +33,8 @@ Read readTail(const QString &path, qint64 maxBytes);
 bool isRegularFile(const QString &path);
 
 // Writes the file in place, created or emptied first, by its LocalPath bytes (QFile would
-// reach another name for one that is not UTF-8). The system's reason when it fails (what
-// was written stays), else empty.
+// reach another name for one that is not UTF-8), never waiting on a FIFO; only a regular
+// file. The reason when it fails (what was written stays), else empty.
 QString writeInPlace(const QString &path, QByteArrayView bytes);
 
 // Replaces the file whole through a side file in its folder that is renamed over it, so a

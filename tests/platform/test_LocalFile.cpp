@@ -157,6 +157,11 @@ TEST_F(LocalFileTest, AFileReplacedWholeKeepsItsPlaceAndRights)
     EXPECT_FALSE(LocalFile::isRegularFile(inBad));
     ASSERT_EQ(::rmdir(bad.constData()), 0);
 
+    // A FIFO or a device in the place of a work file: refused, without waiting for a reader.
+    EXPECT_FALSE(LocalFile::writeInPlace(fifo(u"temp.lng"_s), "x").isEmpty());
+    EXPECT_EQ(LocalFile::writeInPlace(link(u"null.lng"_s, u"/dev/null"_s), "x"),
+              u"it is not a regular file"_s);
+
     // A file that cannot be written is refused and left as it was.
     EXPECT_FALSE(LocalFile::replaceWhole(path(u"none/x.ini"_s), "x").isEmpty());
     if (::geteuid() != 0) {
