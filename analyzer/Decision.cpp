@@ -117,14 +117,23 @@ constexpr double maxSwitched = fitted::maxSwitched, maxSideSwitched = fitted::ma
 // says no more than `unprovenCdda`.
 constexpr double minTracking = 0.5, unprovenCdda = 0.6;
 
+// Even with that sign, a CDDA verdict says no more than `maxCdda`: lame V0, AAC 256 kbps and
+// Vorbis q6 decodes of quiet or sparse music keep content above 20.5 kHz that follows the music
+// and show no frame grid, and held out by generator the models gave 63 of them 90-100 %. No
+// measured feature tells those tracks from genuine ones, so the evidence never supports a claim
+// of 90 % or more that this track is not such an encode.
+constexpr double maxCdda = 0.89;
+
 // The least percentage an MPEG verdict reports: a trace beyond the extreme of every genuine
 // track's is itself strong evidence (held out by generator, no genuine track came within 0.8
 // of the threshold); the lossy model may raise it.
 constexpr double minMpeg = 0.9;
 
 // Energy from 15 to 20 kHz against 2 to 8 kHz below which a track that does not look lossy
-// cannot be vouched for either (dark recordings, band-limited masters, speech).
-constexpr double minHfDb = -50;
+// cannot be vouched for either (dark recordings, band-limited masters, speech), unless what lies
+// above the wall stands at least `minAboveDb` over the rounding floor and follows the music: an
+// encoder's lowpass would have removed exactly that.
+constexpr double minHfDb = -50, minAboveDb = 10;
 
 // A CDDA verdict needs at least this probability of genuine.
 constexpr double minCdda = 0.5;
@@ -185,7 +194,7 @@ Verdict decide(const AudioFormat &format, const Features &f)
     }
     // Without a top octave there is little to judge a genuine-looking track by: say so rather
     // than vouch for it.
-    if (f.hfDb < minHfDb) {
+    if (f.hfDb < minHfDb && (f.aboveDb < minAboveDb || f.highTracking < minTracking)) {
         v.reason = "too little high-frequency content to tell";
         return v;
     }
@@ -195,7 +204,7 @@ Verdict decide(const AudioFormat &format, const Features &f)
     }
     // A CDDA verdict says no more than the weaker of the two models allows; where a 320 kbps
     // encode of the same music could look as this track does, there is no verdict to give.
-    double genuine = std::min(1 - p, genuineProbability(f));
+    double genuine = std::min({1 - p, genuineProbability(f), maxCdda});
     if (f.highTracking < minTracking)
         genuine = std::min(genuine, unprovenCdda);
     v.genuineProbability = genuine;

@@ -34,7 +34,7 @@ What is fitted (the same in every fold):
 Both with L2 = 0.1 (the intercept is not shrunk), Newton iterations.
 - what a CDDA verdict needs besides: switched granules (mid and side) no more common than in
   99 % of the genuine files of the fit. Its percentage is capped at 60 % (not fitted) where
-  nothing above 20.5 kHz follows the music.
+  nothing above 20.5 kHz follows the music, and at 89 % (not fitted) where something does.
 """
 import csv
 import math
@@ -54,8 +54,13 @@ SWITCHED_QUANTILE = 0.99
 # 16-19.5 kHz, correlation below MIN_TRACKING) a CDDA verdict says at most UNPROVEN_CDDA.
 MIN_TRACKING = 0.5
 UNPROVEN_CDDA = 0.6
+# With it, at most MAX_CDDA: the hardest encodes of quiet, sparse music keep such content and no
+# frame grid, and no measured feature tells them from genuine tracks.
+MAX_CDDA = 0.89
 MPEG_THRESHOLD = 0.9
 MIN_HF_DB = -50
+# ... unless what lies above the wall stands this far over the floor and follows the music.
+MIN_ABOVE_DB = 10
 MIN_CDDA = 0.5
 L2 = 0.1
 LOSSY_WEIGHT = 3.0
@@ -223,11 +228,11 @@ def decide(r, params):
     weak = "the signs of a lossy source are too weak to be sure"
     if p >= 0.5:
         return "UNQUALIFIED", "", weak
-    if num(r, "hf_db") < MIN_HF_DB:
+    if num(r, "hf_db") < MIN_HF_DB and (num(r, "above_db") < MIN_ABOVE_DB or num(r, "high_tracking") < MIN_TRACKING):
         return "UNQUALIFIED", "", "too little high-frequency content to tell"
     if num(r, "switched_share") > params["max_switched"] or num(r, "side_switched_share") > params["max_side_switched"]:
         return "UNQUALIFIED", "", weak
-    g = min(1 - p, 1 - prob(params["cdda"], x))
+    g = min(1 - p, 1 - prob(params["cdda"], x), MAX_CDDA)
     if num(r, "high_tracking") < MIN_TRACKING:
         g = min(g, UNPROVEN_CDDA)
     if g < MIN_CDDA:

@@ -81,11 +81,32 @@ TEST(Decision, GatesComeBeforeTheModel)
         EXPECT_EQ(v.kind, Verdict::Kind::Unqualified) << c.what;
         EXPECT_EQ(v.reason, c.reason) << c.what;
     }
-    Features dark = plainFeatures();
-    dark.hfDb = -62;
-    const Verdict v = decide(cdFormat(), dark);
-    EXPECT_EQ(v.kind, Verdict::Kind::Unqualified);
-    EXPECT_EQ(v.reason, "too little high-frequency content to tell");
+    // A dark track is declined unless what lies above the wall stands clear of the rounding
+    // floor and follows the music, which an encoder's lowpass would have removed.
+    struct Dark
+    {
+        const char *what;
+        double aboveDb, tracking;
+        bool judged;
+    };
+    const Dark darks[] = {
+        {"nothing above the wall", 3, 0.9, false},
+        {"content above that ignores the music", 30, 0.1, false},
+        {"content above that follows the music", 30, 0.9, true},
+    };
+    for (const Dark &d : darks) {
+        Features dark = plainFeatures();
+        dark.hfDb = -62;
+        dark.aboveDb = d.aboveDb;
+        dark.highTracking = d.tracking;
+        const Verdict v = decide(cdFormat(), dark);
+        if (d.judged) {
+            EXPECT_EQ(v.kind, Verdict::Kind::Cdda) << d.what;
+        } else {
+            EXPECT_EQ(v.kind, Verdict::Kind::Unqualified) << d.what;
+            EXPECT_EQ(v.reason, "too little high-frequency content to tell") << d.what;
+        }
+    }
 
     // Signs of a lossy source but no frame grid: neither verdict, however likely the model
     // finds a lossy source. (Switched granules are added until it does, whatever its fit.)
@@ -106,12 +127,27 @@ TEST(Decision, GatesComeBeforeTheModel)
     EXPECT_NE(decide(dat, plainFeatures()).kind, Verdict::Kind::Unqualified);
 }
 
+// The CDDA percentage is the weaker model's, but never 90 or more: the hardest encodes of quiet
+// music can look like this with no trace to tell them by. The most genuine-looking track there
+// is (full band to 22 kHz, no wall, no grid, content at the top following the music) stays
+// below 90 too.
 TEST(Decision, ProbabilityIsReportedForTheVerdictGiven)
 {
-    const Verdict v = decide(cdFormat(), plainFeatures());
-    ASSERT_EQ(v.kind, Verdict::Kind::Cdda);
-    EXPECT_EQ(v.percent, int(std::lround(100 * std::min(1 - v.lossyProbability, genuineProbability(plainFeatures())))));
-    EXPECT_GE(v.percent, 50);
+    Features pristine = plainFeatures();
+    pristine.wallDb = 0;
+    pristine.aboveDb = 30;
+    pristine.hfDb = -5;
+    pristine.highTracking = 1;
+    pristine.gridMp3 = pristine.gridAacKbd = pristine.gridVorbis = -0.1;
+    for (const Features &f : {plainFeatures(), pristine}) {
+        const Verdict v = decide(cdFormat(), f);
+        ASSERT_EQ(v.kind, Verdict::Kind::Cdda);
+        const double weaker = std::min(1 - v.lossyProbability, genuineProbability(f));
+        EXPECT_EQ(v.percent, std::min(89, int(std::lround(100 * weaker))));
+        EXPECT_GE(v.percent, 50);
+    }
+    ASSERT_GE(genuineProbability(pristine), 0.9);
+    EXPECT_EQ(decide(cdFormat(), pristine).percent, 89);
 }
 
 // A track with a wall at 20 kHz, nothing above it and no switched granules (a 320 kbps encode
