@@ -110,6 +110,7 @@ public:
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+private:
     void fitColumn()
     {
         QWidget *column = parentWidget();
@@ -123,8 +124,7 @@ protected:
     bool event(QEvent *e) override
     {
         const bool done = QWidget::event(e);
-        if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::FontChange ||
-            e->type() == QEvent::Polish)
+        if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Polish)
             fitColumn();
         return done;
     }
@@ -352,9 +352,9 @@ void TMainFrm::buildComponents()
     SumList = listBox(u"SumList"_s, JobbPanel);
     jobb->addWidget(SumList, 1);
 
+    // Each column's minimum follows its header row from the window's first showing on.
     for (QWidget *w : {BalPanel, KozepPanel, JobbPanel}) {
-        if (auto *header = w->findChild<HeaderRow *>(QString(), Qt::FindDirectChildrenOnly))
-            header->fitColumn();
+        w->setMinimumWidth(PanelMinimum);
         AlapPanel->addWidget(w);
     }
     AlapPanel->setStretchFactor(0, 0);

@@ -48,12 +48,15 @@ Result openRegular(const char *path, int &fd, std::int64_t &size)
     return r;
 }
 
-// Reads up to limit bytes into out; the count read, or -1 with errno set.
-std::int64_t readUpTo(int fd, std::string &out, std::int64_t limit)
+// Reads up to limit bytes into out; the count read, or -1 with errno set. The buffer grows
+// by what the file is expected to hold (one byte more, to see its end at once) and then
+// doubles, never by the limit itself: a short file costs no large zeroed buffer.
+std::int64_t readUpTo(int fd, std::string &out, std::int64_t limit, std::int64_t expected)
 {
     std::int64_t total = 0;
     while (total < limit) {
-        const std::int64_t want = std::min<std::int64_t>(limit - total, 1 << 20);
+        const std::int64_t step = std::max({expected - total + 1, total, std::int64_t(4096)});
+        const std::int64_t want = std::min({limit - total, step, std::int64_t(1) << 20});
         out.resize(static_cast<size_t>(total + want));
         const ssize_t got = ::read(fd, out.data() + total, static_cast<size_t>(want));
         if (got < 0 && errno == EINTR)
@@ -96,8 +99,10 @@ Result readBounded(const char *path, std::int64_t maxBytes, bool tail)
     }
     // A whole read takes one byte past the cap, which tells a file that grew since fstat;
     // a tail stops at the cap.
-    r.bytes.reserve(static_cast<size_t>(std::min(size, maxBytes)));
-    const std::int64_t got = readUpTo(fd.get(), r.bytes, tail ? maxBytes : maxBytes + 1);
+    const std::int64_t expected = std::min(size, maxBytes);
+    r.bytes.reserve(static_cast<size_t>(expected + 1));
+    const std::int64_t got =
+        readUpTo(fd.get(), r.bytes, tail ? maxBytes : maxBytes + 1, expected);
     if (got < 0)
         return failed(Outcome::Failed, errno);
     if (got > maxBytes)
