@@ -31,9 +31,15 @@ void TMainFrm::buildRun()
     setRunControl(m_checkRun.get());
     // Adding a line costs the same however long the list: every line takes the size of the
     // widest so far, so the list scrolls sideways far enough for its longest line.
-    // The queue likewise: its first line is often the shortest.
-    for (QListWidget *list : {SumList, QueueList})
+    // The queue likewise: its first line is often the shortest. A list view lays all its
+    // lines out again at each line added or removed; in batches, only the first ones are
+    // laid out at once and the rest while the run waits, so a long queue or results list
+    // does not slow each entry down.
+    for (QListWidget *list : {SumList, QueueList}) {
         list->setUniformItemSizes(true);
+        list->setLayoutMode(QListView::Batched);
+        list->setBatchSize(256);
+    }
     SumList->setItemDelegate(new ResultLineDelegate(SumList));
     QueueList->setItemDelegate(new WidestLineDelegate(QueueList));
     connect(StartBtn, &QPushButton::clicked, this, &TMainFrm::StartBtnClick);
