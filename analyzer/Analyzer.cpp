@@ -204,7 +204,9 @@ struct Extractor
         // synthesisers that work in blocks of 64 samples leave a faint mark on every grid that
         // is a multiple of 64.
         const double gridLow = 5000 / sr;
-        f.gridAacKbd = grid.scan(1024, kbdWindow(2048, 4), gridLow, gridTop).contrast;
+        const GridResult kbd = grid.scan(1024, kbdWindow(2048, 4), gridLow, gridTop);
+        f.gridAacKbd = kbd.contrast;
+        f.gridAacKbdSharpness = kbd.sharpness;
         f.gridVorbis = grid.scan(1024, vorbisWindow(2048), gridLow, gridTop).contrast;
         // Our filterbank is close to the encoder's but not the same: a zeroed line comes back
         // some 46 dB under its neighbours rather than at the noise floor.

@@ -24,6 +24,7 @@ const std::vector<Features::Field> &Features::fields()
         {"switched_share", &Features::switchedShare},
         {"side_switched_share", &Features::sideSwitchedShare},
         {"grid_aac_kbd", &Features::gridAacKbd},
+        {"grid_aac_kbd_sharpness", &Features::gridAacKbdSharpness},
         {"grid_vorbis", &Features::gridVorbis},
         {"grid_mp3", &Features::gridMp3},
         {"grid_mp3_32k", &Features::gridMp3At32k},

@@ -256,7 +256,7 @@ double GridScan::hybridShare(ZeroCounter &counter, std::size_t offset, Stretches
 }
 
 GridResult GridScan::confirm(std::vector<std::pair<double, std::size_t>> coarse,
-                             const std::function<double(std::size_t, std::int64_t *)> &share)
+                             const std::function<double(std::size_t, std::int64_t *)> &share, bool sharpness)
 {
     GridResult result;
     const std::size_t n = coarse.size();
@@ -279,6 +279,11 @@ GridResult GridScan::confirm(std::vector<std::pair<double, std::size_t>> coarse,
     result.referenceShare = reference[6];
     if (result.candidates >= 500)
         result.contrast = std::log10((result.bestShare + 0.002) / (result.referenceShare + 0.002));
+    if (sharpness && result.candidates >= 500) {
+        const std::size_t o = std::size_t(result.offset);
+        const double side = std::max(share((o + 1) % n, nullptr), share((o + n - 1) % n, nullptr));
+        result.sharpness = std::log10((result.bestShare + 0.002) / (side + 0.002));
+    }
     return result;
 }
 
@@ -325,7 +330,7 @@ GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, doubl
         coarse[o] = {zeroShare(mdct, counter, o, searchStretches, 2, nullptr), o};
     return confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
         return zeroShare(mdct, counter, o, confirmStretches, framesPerSegment, cand);
-    });
+    }, true);
 }
 
 } // namespace km::analyzer

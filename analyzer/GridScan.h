@@ -21,6 +21,11 @@ struct GridResult
     double bestShare = 0;      // share of near-zero coefficients at the best offset
     double referenceShare = 0; // the same, median over offsets away from the best
     double contrast = 0;       // log10 of their ratio (0 when there was too little to test)
+    // log10 of the best share against the larger share one sample either side of it (0 when
+    // there was too little to test; MDCT scans only): a codec's zeroed lines appear on its own
+    // grid and not one sample off it, while the near-zero lines of sustained genuine tones drift
+    // slowly with the offset
+    double sharpness = 0;
     int offset = -1;
     std::int64_t candidates = 0;
 };
@@ -69,8 +74,9 @@ private:
 
     // Confirms the best offsets of a coarse search and sets them against offsets far from the
     // best. `share(offset, candidates)` measures one offset on the confirmation stretches.
+    // `sharpness`: also measure the offsets beside the best (GridResult::sharpness).
     GridResult confirm(std::vector<std::pair<double, std::size_t>> coarse,
-                       const std::function<double(std::size_t, std::int64_t *)> &share);
+                       const std::function<double(std::size_t, std::int64_t *)> &share, bool sharpness = false);
     // `phaseByPhase`: the caller takes all offsets of one phase before the next phase.
     double hybridShare(ZeroCounter &counter, std::size_t offset, Stretches which, int granulesEach,
                        std::size_t firstBand, std::size_t lastBand, bool phaseByPhase, std::int64_t *candidates);
