@@ -2,17 +2,18 @@
 
 #include "Browser.h"
 #include "LocalFile.h"
+#include "LocalPath.h"
 #include "MessageList.h"
 #include "PlainText.h"
 #include "ProfileIni.h"
+#include "UpdateDownload.h"
 
 #include "km/BuildConfig.h"
 
+#include <QLibrary>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -54,7 +55,7 @@ bool IsNewerVersion(const QString &offered, const QString &own)
 UpdateCheck::UpdateCheck(const MessageList &messages, const QString &appDir,
                          const QString &ownVersion, QWidget *window)
     : QObject(window), m_messages(messages), m_appDir(appDir), m_ownVersion(ownVersion),
-      m_server(defaultServer())
+      m_server(defaultServer()), m_downloadLibrary(defaultDownloadLibrary())
 {
     if (!m_appDir.endsWith(u'/'))
         m_appDir += u'/';
@@ -71,18 +72,35 @@ UpdateCheck::UpdateCheck(const MessageList &messages, const QString &appDir,
     m_openInBrowser = [](const QString &url) { return Browser::open(QUrl(url)); };
 }
 
-UpdateCheck::~UpdateCheck()
-{
-    // A download still under way ends without an answer: the window is going.
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
-}
+// A download still under way ends without an answer: the window is going.
+UpdateCheck::~UpdateCheck() = default;
 
 bool UpdateCheck::busy() const
 {
-    return m_reply != nullptr;
+    return m_unloadable || (m_download && m_download->busy());
+}
+
+QString UpdateCheck::defaultDownloadLibrary()
+{
+    // Never a bare name, which the loader would search for: empty when there is no folder.
+    const QString folder = LocalPath::programFolder();
+    return folder.isEmpty() ? QString() : folder + u"libkm_updatedownload.so"_s;
+}
+
+bool UpdateCheck::loadDownload()
+{
+    if (m_download)
+        return true;
+    if (!m_downloadLibrary.startsWith(u'/'))
+        return false;
+    // By its full path only, never searched for; kept loaded for the program's life.
+    QLibrary library(m_downloadLibrary);
+    const auto create =
+        reinterpret_cast<UpdateDownloadFactory>(library.resolve(KM_UPDATE_DOWNLOAD_ENTRY));
+    if (!create)
+        return false;
+    m_download.reset(create());
+    return m_download != nullptr;
 }
 
 QString UpdateCheck::defaultServer()
@@ -120,7 +138,8 @@ void UpdateCheck::start(bool manual)
     ManualUpdateCheck = manual; // also while a download is under way: it answers that one
     if (busy())
         return;
-    const QUrl url(m_server + u"/version.ini"_s);
+    const QString address = m_server + u"/version.ini"_s;
+    const QUrl url(address);
     if (m_server.isEmpty() || !url.isValid() ||
         (url.scheme() != u"http"_s && url.scheme() != u"https"_s)) {
         // No server: the build has the check switched off. Asked by hand, it cannot connect.
@@ -128,51 +147,44 @@ void UpdateCheck::start(bool manual)
             m_prompts.inform(m_messages.CustomMsg(68));
         return;
     }
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "*/*");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(TransferTimeout);
-    if (!m_network) {
-        // Made at the first check: most starts of the program never need it.
-        m_network = new QNetworkAccessManager(this);
-        m_network->setCache(nullptr); // every check asks the server
+    if (!m_deadline) {
         m_deadline = new QTimer(this);
         m_deadline->setSingleShot(true);
         connect(m_deadline, &QTimer::timeout, this, [this] {
-            if (!m_reply)
+            if (!m_download || !m_download->busy())
                 return;
             m_timedOut = true;
-            m_reply->abort(); // ends the reply: downloadEnded follows
+            m_download->abort(); // ends the download: downloadEnded follows
         });
     }
     m_received.clear();
     m_tooLarge = false;
     m_timedOut = false;
-    m_reply = m_network->get(request);
+    if (!loadDownload()) {
+        // No download library: the check fails as a download that cannot connect, after
+        // the start has returned, as a real download would.
+        m_unloadable = true;
+        QMetaObject::invokeMethod(
+            this, [this] { downloadEnded(false, 0); }, Qt::QueuedConnection);
+        return;
+    }
     m_deadline->start(m_deadlineMsecs);
-    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-        m_received += m_reply->readAll();
-        if (m_received.size() > MaxReplySize) {
-            m_tooLarge = true;
-            m_reply->abort();
-        }
-    });
-    connect(m_reply, &QNetworkReply::finished, this, &UpdateCheck::downloadEnded);
+    m_download->get(
+        address, TransferTimeout,
+        [this](const QByteArray &piece) {
+            m_received += piece;
+            if (m_received.size() > MaxReplySize) {
+                m_tooLarge = true;
+                m_download->abort();
+            }
+        },
+        [this](bool ok, int status) { downloadEnded(ok, status); });
 }
 
-void UpdateCheck::downloadEnded()
+void UpdateCheck::downloadEnded(bool transferred, int status)
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply)
-        return;
-    m_received += reply->readAll();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = reply->error() == QNetworkReply::NoError && !m_tooLarge &&
-                    (status == 0 || (status >= 200 && status < 300));
-    reply->deleteLater();
-    m_reply = nullptr;
+    m_unloadable = false;
+    const bool ok = transferred && !m_tooLarge && (status == 0 || (status >= 200 && status < 300));
     m_deadline->stop();
     // No connection, an error page or an oversized answer leaves an empty file, which
     // reads as no version at all.

@@ -6,17 +6,16 @@
 // Only a check started by hand ("Check now") says that no newer version exists.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class MessageList;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
+class UpdateDownload;
 class QWidget;
 
 // A version of four decimal numbers, major to build; nothing for any other text.
@@ -59,6 +58,11 @@ public:
     void setPrompts(Prompts prompts) { m_prompts = std::move(prompts); }
     // The overall limit of one check, Deadline unless a test sets a shorter one.
     void setDeadline(int msecs) { m_deadlineMsecs = msecs; }
+    // The download library, libkm_updatedownload.so in the folder of the running program
+    // unless a test names another; loaded at the first check. Without it a check ends as a
+    // failed download.
+    static QString defaultDownloadLibrary();
+    void setDownloadLibrary(const QString &path) { m_downloadLibrary = path; }
     // Opens an address in the web browser; false when none can be started.
     void setBrowser(std::function<bool(const QString &url)> open)
     {
@@ -93,7 +97,8 @@ Q_SIGNALS:
 
 private:
     void start(bool manual);
-    void downloadEnded();
+    bool loadDownload();
+    void downloadEnded(bool ok, int status);
     void writeVersionIni(const QByteArray &content);
 
     const MessageList &m_messages;
@@ -102,8 +107,9 @@ private:
     QString m_server;
     Prompts m_prompts;
     std::function<bool(const QString &)> m_openInBrowser;
-    QNetworkAccessManager *m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    QString m_downloadLibrary;
+    std::unique_ptr<UpdateDownload> m_download;
+    bool m_unloadable = false; // the library could not be loaded: the check is ending
     QByteArray m_received;
     bool m_tooLarge = false;
     QTimer *m_deadline = nullptr;

@@ -156,6 +156,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         check = std::make_unique<UpdateCheck>(messages, dir.path(), u"2.0.0.457"_s, nullptr);
         check->setServer(server.address());
+        check->setDownloadLibrary(QStringLiteral(KM_UPDATE_DOWNLOAD_LIBRARY));
         check->setPrompts({[this](const QString &t) { seen.informed << t; },
                            [this](const QString &title, const QString &t) {
                                seen.asked << title + u'|' + t;
@@ -315,6 +316,26 @@ TEST_F(UpdateCheckTest, ARefusedConnectionIsMessage68AtStartUpToo)
     EXPECT_EQ(seen.informed, QStringList{msg(68)});
 }
 
+TEST_F(UpdateCheckTest, WithoutTheDownloadLibraryACheckEndsAsAFailedDownload)
+{
+    server.body = "[Kestrelmarch]\r\nVersion=9.0.0.0\r\nStatus=release\r\n";
+    const QString inFolder = UpdateCheck::defaultDownloadLibrary();
+    EXPECT_TRUE(inFolder.endsWith(u"/libkm_updatedownload.so"_s)) << qPrintable(inFolder);
+    check->setDownloadLibrary(dir.filePath(u"missing/libkm_updatedownload.so"_s));
+    for (bool manual : {true, false}) {
+        seen = {};
+        QSignalSpy done(check.get(), &UpdateCheck::finished);
+        manual ? check->checkNow() : check->startupCheck();
+        EXPECT_TRUE(seen.informed.isEmpty()); // not from within the start
+        EXPECT_TRUE(check->busy());
+        ASSERT_TRUE(done.wait(5000));
+        EXPECT_FALSE(check->busy());
+        EXPECT_EQ(done.count(), 1);
+        EXPECT_EQ(seen.informed, QStringList{msg(68)}) << (manual ? "by hand" : "at start-up");
+    }
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
 TEST_F(UpdateCheckTest, ACheckThatNeverEndsByItselfEndsAtTheDeadline)
 {
     // A server that takes the request and stays silent, reached by a redirect to plain
@@ -446,6 +467,7 @@ protected:
         s.appDir = dir.path();
         s.arguments = QStringList();
         AppWindows w = createWindows(s);
+        w.MainFrm->updateCheck().setDownloadLibrary(QStringLiteral(KM_UPDATE_DOWNLOAD_LIBRARY));
         w.MainFrm->updateCheck().setPrompts(
             {[this](const QString &t) { seen.informed << t; },
              [](const QString &, const QString &) { return false; }});
