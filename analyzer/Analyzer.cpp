@@ -207,7 +207,9 @@ struct Extractor
         const GridResult kbd = grid.scan(1024, kbdWindow(2048, 4), gridLow, gridTop);
         f.gridAacKbd = kbd.contrast;
         f.gridAacKbdSharpness = kbd.sharpness;
-        f.gridVorbis = grid.scan(1024, vorbisWindow(2048), gridLow, gridTop).contrast;
+        const GridResult vorbis = grid.scan(1024, vorbisWindow(2048), gridLow, gridTop);
+        f.gridVorbis = vorbis.contrast;
+        f.gridVorbisSharpness = vorbis.sharpness;
         // Our filterbank is close to the encoder's but not the same: a zeroed line comes back
         // some 46 dB under its neighbours rather than at the noise floor.
         f.gridMp3 = grid.scanHybrid(gridLow, gridTop, 0.005).contrast;

@@ -104,12 +104,13 @@ constexpr Model cddaModel = Model::from(fitted::cdda);
 // them the wall, the residue above it and the switched granules can never make an MPEG verdict
 // on their own (decaying notes and steep converter filters show them too).
 //
-// AAC's KBD grid counts by its sharpness (how far its best offset stands over the offsets one
-// sample beside it), not by its contrast: a genuine bell's sustained partials reached a KBD
-// contrast of 0.29, beyond the threshold fitted without it, but lines that sinusoids leave near
-// zero drift slowly with the offset, while a codec's zeroed lines sit on its grid alone.
-constexpr double Features::*const tracedScans[] = {&Features::gridMp3, &Features::gridMp3At32k, &Features::gridVorbis,
-                                                   &Features::gridAacKbdSharpness};
+// The MDCT grids (AAC's KBD, Vorbis's) count by their sharpness (how far the best offset stands
+// over the offsets one sample beside it), not by their contrast: a genuine bell's sustained
+// partials reached a KBD contrast of 0.29, beyond the threshold fitted without it, but lines
+// that sinusoids leave near zero drift slowly with the offset, while a codec's zeroed lines sit
+// on its grid alone.
+constexpr double Features::*const tracedScans[] = {&Features::gridMp3, &Features::gridMp3At32k,
+                                                   &Features::gridAacKbdSharpness, &Features::gridVorbisSharpness};
 static_assert(std::size(tracedScans) == std::size(fitted::trace));
 
 // A CDDA verdict needs no trace of a codec: switched granules no more common than in 99 % of

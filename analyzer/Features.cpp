@@ -26,6 +26,7 @@ const std::vector<Features::Field> &Features::fields()
         {"grid_aac_kbd", &Features::gridAacKbd},
         {"grid_aac_kbd_sharpness", &Features::gridAacKbdSharpness},
         {"grid_vorbis", &Features::gridVorbis},
+        {"grid_vorbis_sharpness", &Features::gridVorbisSharpness},
         {"grid_mp3", &Features::gridMp3},
         {"grid_mp3_32k", &Features::gridMp3At32k},
         {"top_tracking", &Features::topTracking},

@@ -25,9 +25,10 @@ struct Features
     double switchedShare = 0;  // loud granules whose top bands sit at the floor between full ones (mid)
     double sideSwitchedShare = 0; // the same in the side signal
     double gridAacKbd = 0;     // zero-coefficient contrast on the 1024 grid, Kaiser-Bessel-derived window
-    double gridAacKbdSharpness = 0; // how much the KBD grid's best offset stands over the offsets beside it
-    double gridVorbis = 0;     // the same with Vorbis's power-sine window (long blocks of 2048)
-    double gridMp3 = 0;        // the same on the 576 grid
+    double gridAacKbdSharpness = 0; // how far the KBD grid's best offset stands over the offsets beside it
+    double gridVorbis = 0;     // the contrast with Vorbis's power-sine window (long blocks of 2048)
+    double gridVorbisSharpness = 0; // how far the Vorbis grid's best offset stands over the offsets beside it
+    double gridMp3 = 0;        // the contrast on the 576 grid
     double gridMp3At32k = 0;   // the same on the 576 grid of a 32 kHz encode (the track converted to 32 kHz)
     double topTracking = 0;    // how the level above the wall follows the level below it (correlation)
     double highTracking = 0;   // the same for 20.5-21.5 kHz against 16-19.5 kHz

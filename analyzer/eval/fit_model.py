@@ -22,9 +22,9 @@ category and generator). A file's generator is the manifest's `generator` column
 old corpus carry the leading letters of their name.
 
 What is fitted (the same in every fold):
-- the frame-grid trace thresholds, one per scan (MP3 hybrid at 44.1 and at 32 kHz, Vorbis's
-  MDCT, and for AAC's KBD MDCT the sharpness of its best offset against the offsets one sample
-  beside it): 1.5 times the highest contrast any genuine file of the fit gave on it,
+- the frame-grid trace thresholds, one per scan (MP3 hybrid at 44.1 and at 32 kHz; for AAC's KBD
+  MDCT and Vorbis's the sharpness of the best offset against the offsets one sample beside
+  it): 1.5 times the highest contrast any genuine file of the fit gave on it,
   plus 0.02. Below all of them, no MPEG verdict; beyond one, an MPEG verdict whose percentage
   is the lossy model's, but at least 90.
 - the lossy model: logistic, genuine files (3x weight in total) against the decodes that carry a
@@ -48,10 +48,11 @@ import sys
 TRACE_FACTOR = 1.5
 TRACE_MARGIN = 0.02
 # The scans whose contrast can carry an MPEG verdict, by their --features names.
-# AAC's KBD grid carries a trace by its sharpness, not by its contrast: a genuine bell's sustained
-# partials gave a KBD contrast of 0.29 (beyond every decode-free threshold fitted without it) but
-# a sharpness no higher than other genuine tracks'. The contrast stays an input of the lossy model.
-SCANS = ("grid_mp3", "grid_mp3_32k", "grid_vorbis", "grid_aac_kbd_sharpness")
+# The MDCT grids (AAC's KBD, Vorbis's) carry a trace by their sharpness, not by their contrast: a
+# genuine bell's sustained partials gave a KBD contrast of 0.29 (beyond the threshold fitted
+# without it) but a sharpness no higher than other genuine tracks'. The contrasts stay inputs of
+# the lossy model.
+SCANS = ("grid_mp3", "grid_mp3_32k", "grid_aac_kbd_sharpness", "grid_vorbis_sharpness")
 # A CDDA verdict needs switched granules no more common than in this share of genuine files.
 SWITCHED_QUANTILE = 0.99
 # Without content above where encoders cut that follows the music (20.5-21.5 kHz against

@@ -222,10 +222,10 @@ TEST(Decision, MpegNeedsAFrameGridTrace)
         const Verdict none = decide(cdFormat(), f);
         EXPECT_EQ(none.kind, Verdict::Kind::Unqualified) << c.what;
 
-        // The grid of an MP3 encode made at 32 kHz, of one at 44.1 kHz, of a Vorbis one, and an
-        // AAC grid that stands sharply over the offsets beside it.
-        for (double Features::*grid : {&Features::gridMp3At32k, &Features::gridMp3, &Features::gridVorbis,
-                                       &Features::gridAacKbdSharpness}) {
+        // The grid of an MP3 encode made at 32 kHz, of one at 44.1 kHz, and an AAC or Vorbis grid
+        // that stands sharply over the offsets beside it.
+        for (double Features::*grid : {&Features::gridMp3At32k, &Features::gridMp3, &Features::gridAacKbdSharpness,
+                                       &Features::gridVorbisSharpness}) {
             Features traced = f;
             traced.*grid = 0.8;
             ASSERT_TRUE(hasCodecTrace(traced)) << c.what;
@@ -235,8 +235,8 @@ TEST(Decision, MpegNeedsAFrameGridTrace)
         // A genuine bell: sustained partials leave lines near zero on an MDCT grid too, but
         // they drift slowly with the offset, so the KBD contrast is high and its sharpness low.
         Features bell = f;
-        bell.gridAacKbd = 0.8;
-        bell.gridAacKbdSharpness = 0.09;
+        bell.gridAacKbd = bell.gridVorbis = 0.8;
+        bell.gridAacKbdSharpness = bell.gridVorbisSharpness = 0.09;
         EXPECT_FALSE(hasCodecTrace(bell)) << c.what;
         EXPECT_NE(decide(cdFormat(), bell).kind, Verdict::Kind::Mpeg) << c.what;
     }
