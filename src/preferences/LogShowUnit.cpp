@@ -38,11 +38,6 @@ TLogShowFrm::TLogShowFrm(QWidget *parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont mono(u"Courier New"_s);
-    mono.setFamilies({u"Courier New"_s, u"Liberation Mono"_s, u"DejaVu Sans Mono"_s});
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setPointSize(8);
-    Memo1->setFont(mono);
     box->addWidget(Memo1, 1);
 
     auto *row = new QHBoxLayout;
@@ -74,6 +69,17 @@ QString TLogShowFrm::logPath() const
 
 void TLogShowFrm::showEvent(QShowEvent *event)
 {
+    if (!m_monoSet) {
+        // Set at the first showing, before the log is put in: a font set on the memo lays
+        // it out at once, which loads a face of its own, a cost every start would pay for
+        // a window most starts never show.
+        m_monoSet = true;
+        QFont mono(u"Courier New"_s);
+        mono.setFamilies({u"Courier New"_s, u"Liberation Mono"_s, u"DejaVu Sans Mono"_s});
+        mono.setStyleHint(QFont::TypeWriter);
+        mono.setPointSize(8);
+        Memo1->setFont(mono);
+    }
     if (!event->spontaneous())
         centreOnScreen(this);
     QDialog::showEvent(event);

@@ -42,4 +42,5 @@ private:
 
     QString m_appDir;
     const MessageList *m_messages = nullptr;
+    bool m_monoSet = false;
 };

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,12 @@ TEST_F(LogShowFrmTest, TheLogIsShownLineByLine)
     frm.show();
     EXPECT_EQ(memo(), u"KESTRELMARCH v2.0\n\nChecking: a.flac\nlast line\n"_s);
     EXPECT_TRUE(errors.isEmpty());
+    // In the fixed-pitch font at 8 pt, the text's own font as well as the memo's.
+    for (const QFont &f : {frm.Memo1->font(), frm.Memo1->document()->defaultFont()}) {
+        EXPECT_EQ(f.styleHint(), QFont::TypeWriter);
+        EXPECT_EQ(f.families().value(0), u"Courier New"_s);
+        EXPECT_EQ(f.pointSize(), 8);
+    }
 }
 
 TEST_F(LogShowFrmTest, AnEmptyLogLeavesTheMemoEmpty)
