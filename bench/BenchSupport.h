@@ -15,6 +15,21 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// A stand-in analyzer: a shell script at path that prints the given verdict line, after
+// `sleepSeconds` when that is not zero.
+inline QString writeStandInAnalyzer(const QString &path, const char *verdictLine, int sleepSeconds = 0)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n");
+    if (sleepSeconds > 0)
+        f.write("sleep " + QByteArray::number(sleepSeconds) + "\n");
+    f.write("echo '" + QByteArray(verdictLine) + "'\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
 // A program folder under dir for a run: the build's bridges (from its program folder built),
 // a CDRip3.dll stand-in and the given analyzer. Returns the folder, ending with "/".
 inline QString benchProgramFolder(const QString &dir, const QString &built,

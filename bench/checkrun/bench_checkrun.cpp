@@ -120,14 +120,8 @@ int main(int argc, char **argv)
 
     // 2. Long analyses: the main thread sleeps while it waits.
     QTemporaryDir slowDir;
-    const QString script = slowDir.filePath(S("slow.sh"));
-    {
-        QFile f(script);
-        f.open(QIODevice::WriteOnly);
-        f.write("#!/bin/sh\nsleep 2\necho 'This track looks like CDDA with probability 99%'\n");
-        f.close();
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-    }
+    const QString script = writeStandInAnalyzer(slowDir.filePath(S("slow.sh")),
+                                                "This track looks like CDDA with probability 99%", 2);
     const QString slowApp = benchProgramFolder(slowDir.filePath(S("slow")), S(KM_BENCH_APPDIR), script);
     double cpu = 0;
     const double wall = checkRun(slowApp, files.mid(0, 3), &cpu);

@@ -153,14 +153,8 @@ int main(int argc, char **argv)
 
     // 3. The run's own time per entry, with an analyzer that answers at once.
     QTemporaryDir quickDir;
-    const QString script = quickDir.filePath(S("quick.sh"));
-    {
-        QFile f(script);
-        f.open(QIODevice::WriteOnly);
-        f.write("#!/bin/sh\necho 'This track looks like CDDA with probability 97%'\n");
-        f.close();
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-    }
+    const QString script = writeStandInAnalyzer(quickDir.filePath(S("quick.sh")),
+                                                "This track looks like CDDA with probability 97%");
     const QString quickApp = benchProgramFolder(quickDir.filePath(S("quick")), S(KM_BENCH_APPDIR), script);
     std::vector<double> own100;
     for (int i = 0; i < 5; ++i) {
