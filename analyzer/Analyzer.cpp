@@ -4,6 +4,7 @@
 #include "BandTracking.h"
 #include "GranuleHoles.h"
 #include "GridScan.h"
+#include "Lattice.h"
 #include "ResampledGrid.h"
 #include "SpectrumStats.h"
 #include "Transforms.h"
@@ -112,7 +113,7 @@ struct Extractor
 
     std::ptrdiff_t bin(double hz) const { return std::ptrdiff_t(std::lround(hz / binHz)); }
 
-    Features finish(GridScan &grid, ResampledGrid &grid32, double sumSquares, std::int64_t samples)
+    Features finish(GridScan &grid, ResampledGrid &grid32, LatticeScan &lattice, double sumSquares, std::int64_t samples)
     {
         Features f;
         f.durationSeconds = double(fmt.frames) / fmt.sampleRate;
@@ -207,6 +208,12 @@ struct Extractor
         const GridResult kbd = grid.scan(1024, kbdWindow(2048, 4), gridLow, gridTop);
         f.gridAacKbd = kbd.contrast;
         f.gridAacKbdSharpness = kbd.sharpness;
+        // The lattice is a trace of the codec alone at any frequency (a synthesiser's blocks or a
+        // tone's valleys do not put lines on one), and lower down the lines stand furthest over
+        // the rounding noise: from 1 kHz up.
+        const LatticeResult aac = lattice.scan(1000 / sr, gridTop, kbd.offset);
+        f.latticeAac = aac.contrast;
+        f.latticeAacLines = double(aac.tested);
         const GridResult vorbis = grid.scan(1024, vorbisWindow(2048), gridLow, gridTop);
         f.gridVorbis = vorbis.contrast;
         f.gridVorbisSharpness = vorbis.sharpness;
@@ -268,6 +275,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
                  BandTracking(stft.bins(), double(fmt.sampleRate) / double(stftLength), stftFloor)};
     GridScan grid(fmt.frames, std::sqrt(msVar));
     ResampledGrid grid32(fmt.frames, fmt.sampleRate, std::sqrt(msVar));
+    LatticeScan lattice(grid.stretchStarts(), fmt.channels, std::sqrt(sampleVar));
 
     SignalWindow win;
     std::int64_t stftNext = 0;
@@ -288,6 +296,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
         addLevels(block, clipLevel, sumSquares, fullScale);
         grid.offer(position, block.data(), got, fmt.channels);
         grid32.offer(position, block.data(), got, fmt.channels);
+        lattice.offer(position, block.data(), got, fmt.channels);
         win.append(block.data(), got, fmt.channels);
         position += got;
 
@@ -320,7 +329,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
     if (position < fmt.frames)
         throw AnalysisError("the file is truncated", "the audio data ends before the header says");
     result.format.frames = position;
-    result.features = ex.finish(grid, grid32, sumSquares, position * fmt.channels);
+    result.features = ex.finish(grid, grid32, lattice, sumSquares, position * fmt.channels);
     result.features.clippedShare = position > 0 ? double(fullScale) / double(position * fmt.channels) : 0;
     return result;
 }

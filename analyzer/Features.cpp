@@ -28,6 +28,8 @@ const std::vector<Features::Field> &Features::fields()
         {"grid_vorbis", &Features::gridVorbis},
         {"grid_vorbis_sharpness", &Features::gridVorbisSharpness},
         {"grid_mp3", &Features::gridMp3},
+        {"lattice_aac", &Features::latticeAac},
+        {"lattice_aac_lines", &Features::latticeAacLines},
         {"grid_mp3_32k", &Features::gridMp3At32k},
         {"top_tracking", &Features::topTracking},
         {"high_tracking", &Features::highTracking},

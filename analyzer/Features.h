@@ -29,6 +29,8 @@ struct Features
     double gridVorbis = 0;     // the contrast with Vorbis's power-sine window (long blocks of 2048)
     double gridVorbisSharpness = 0; // how far the Vorbis grid's best offset stands over the offsets beside it
     double gridMp3 = 0;        // the contrast on the 576 grid
+    double latticeAac = 0;     // lines on AAC's quantisation lattice at its grid against beside and far from it
+    double latticeAacLines = 0; // lines tested for that lattice at the best offset
     double gridMp3At32k = 0;   // the same on the 576 grid of a 32 kHz encode (the track converted to 32 kHz)
     double topTracking = 0;    // how the level above the wall follows the level below it (correlation)
     double highTracking = 0;   // the same for 20.5-21.5 kHz against 16-19.5 kHz

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +192,7 @@ public:
         makeQuietPlucks(file("quiet_ffmpeg.wav"),
                         {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "IN", "-ar", "44100", "-sample_fmt", "s16", "OUT"});
         lameRoundTrip(file("quiet_sox.wav"), {"-b", "128"}, file("quiet_128.wav"));
+        aacRoundTrip(file("quiet_sox.wav"), "256k", file("quiet_aac256.wav"));
         makeRingingNotes(file("notes.wav"));
         makeGenuine(file("short.wav"), 6, "pinknoise");
         run({"sox", file("pink.wav"), file("silent.wav"), "gain", "-75", "dither"});
@@ -306,6 +308,28 @@ TEST(Contract, OptionsAndSampleFormats)
         EXPECT_EQ(r.exitCode, 0) << args.back() << r.err;
         EXPECT_EQ(lastLine(r.out).rfind("This track looks like CDDA", 0), 0u) << args.back() << ": " << lastLine(r.out);
     }
+}
+
+// The value of one `--features` measurement of a file (NaN when it is not printed).
+double feature(const std::string &name, const std::string &path)
+{
+    const ProcessResult r = analyze({"--features", path});
+    const std::string key = "\n" + name + "=";
+    const std::size_t at = r.out.find(key);
+    return r.exitCode == 0 && at != std::string::npos ? std::stod(r.out.substr(at + key.size())) : std::nan("");
+}
+
+TEST(Features, AacLatticeStandsOutOnDecodesAndNotOnTheirSources)
+{
+    // The quiet plucks' 256 kbps decode zeroes too few lines for the KBD grid's sharpness to
+    // stand out; the lines it keeps still lie on the quantisation lattice.
+    for (const char *decode : {"pink_aac128.wav", "white_aac192.wav", "pink_aac256.wav", "quiet_aac256.wav"})
+        EXPECT_GT(feature("lattice_aac", file(decode)), 0.3) << decode;
+    // Genuine sources (and an MP3 decode, whose lines lie on no AAC lattice), in each sample
+    // format and channel count.
+    for (const char *other : {"pink.wav", "white.wav", "quiet_sox.wav", "quiet_ffmpeg.wav", "notes.wav", "mono.wav",
+                              "pcm24.wav", "float.wav", "speech.wav", "pink_128.wav"})
+        EXPECT_LT(feature("lattice_aac", file(other)), 0.05) << other;
 }
 
 TEST(Verdicts, GeneratedFilesOfEachKind)

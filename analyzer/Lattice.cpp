@@ -1,0 +1,281 @@
+#include "Lattice.h"
+
+#include "Simd.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace km::analyzer {
+
+namespace {
+
+// AAC's scale-factor bands of a long window at 44.1 and 48 kHz (line offsets, 49 bands).
+constexpr std::array<std::uint16_t, 50> bandEdges = {
+    0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  48,  56,  64,  72,  80,  88,
+    96,  108, 120, 132, 144, 160, 176, 196, 216, 240, 264, 292, 320, 352, 384, 416, 448,
+    480, 512, 544, 576, 608, 640, 672, 704, 736, 768, 800, 832, 864, 896, 928, 1024};
+
+// A line counts when it stands this many rounding-noise deviations high.
+constexpr double minSnr = 6.0;
+// A line lies on the lattice when its |x|^(3/4), in units of the spacing, is this close to a
+// whole number, widened to 2.5 deviations of what the rounding noise does to it; a line whose
+// tolerance would be wider than `widest` is not tested (the noise hides the lattice there).
+constexpr double tightest = 0.06, widest = 0.15;
+// Lines beyond this multiple of the spacing are not tested: a small error of the spacing grows
+// with the multiple.
+constexpr double largestMultiple = 12.0;
+// Lines tested at one offset, below which the scan says nothing.
+constexpr std::int64_t minTested = 30;
+// The share of tested lines that lies on a lattice by chance is about 0.2-0.3 on genuine audio:
+// the search ranks offsets by the lines on it beyond this share.
+constexpr double chanceShare = 0.35;
+
+// A cautious lower bound (three deviations) of a share measured on `n` lines (Wilson's interval).
+double lowerBound(double p, double n)
+{
+    if (n <= 0)
+        return 0;
+    const double z2 = 9.0;
+    return (p + z2 / (2 * n) - std::sqrt(z2 * p * (1 - p) / n + z2 * z2 / (4 * n * n))) / (1 + z2 / n);
+}
+
+} // namespace
+
+namespace {
+
+// |x|^(3/4) of lines [lo, hi) and the variance the rounding noise gives it; 0 for lines too
+// quiet to count.
+void linesOf(const float *x, std::size_t lo, std::size_t hi, double noiseStd, float *y, float *var)
+{
+    const auto least = float(minSnr * noiseStd), scale2 = float(0.5625 * noiseStd * noiseStd);
+    std::size_t k = lo;
+#if defined(__SSE2__)
+    const __m128 leastV = _mm_set1_ps(least), scaleV = _mm_set1_ps(scale2), signBit = _mm_set1_ps(-0.0f);
+    for (; k + 4 <= hi; k += 4) {
+        const __m128 a = _mm_andnot_ps(signBit, _mm_loadu_ps(x + k));
+        const __m128 keep = _mm_cmpge_ps(a, leastV);
+        const __m128 root = _mm_sqrt_ps(a);
+        _mm_storeu_ps(y + k, _mm_and_ps(keep, _mm_sqrt_ps(_mm_mul_ps(a, root))));
+        // d(|x|^(3/4)) = 3/4 |x|^(-1/4) dx
+        _mm_storeu_ps(var + k, _mm_and_ps(keep, _mm_div_ps(scaleV, _mm_max_ps(root, leastV))));
+    }
+#endif
+    for (; k < hi; ++k) {
+        const float a = std::fabs(x[k]);
+        const float root = std::sqrt(a);
+        y[k] = a >= least ? std::sqrt(a * root) : 0.0f;
+        var[k] = a >= least ? scale2 / root : 0.0f;
+    }
+}
+
+// The lines of one band (from linesOf; `count` a multiple of 4) tested against the lattice set by
+// its quietest line counted.
+LatticeTally latticeOfLines(const float *y, const float *var, std::size_t count)
+{
+    using simd::f4;
+    using simd::i4;
+    const f4 zero = simd::splat(0.0f);
+    // The quietest line counted, lane by lane and then across the lanes.
+    f4 least = simd::splat(3.0e38f), leastVar = zero;
+    i4 counted = {};
+    for (std::size_t k = 0; k < count; k += 4) {
+        const f4 v = simd::load(y + k);
+        const i4 on = v > zero;
+        counted -= on;
+        const i4 lower = on & (v < least);
+        least = simd::select(lower, v, least);
+        leastVar = simd::select(lower, simd::load(var + k), leastVar);
+    }
+    LatticeTally best;
+    if (counted[0] + counted[1] + counted[2] + counted[3] < 3)
+        return best;
+    float yQ = least[0], varQ = leastVar[0];
+    for (int l = 1; l < 4; ++l)
+        if (least[l] < yQ) {
+            yQ = least[l];
+            varQ = leastVar[l];
+        }
+    const f4 quietest = simd::splat(yQ), varQV = simd::splat(varQ);
+    const f4 tight2 = simd::splat(float(tightest * tightest)), wide2 = simd::splat(float(widest * widest));
+    const f4 largest = simd::splat(float(largestMultiple)), half = simd::splat(0.5f), spread2 = simd::splat(6.25f);
+    // The quietest line is |q| = 1, or 2 where the band holds no line of 1.
+    for (int j = 1; j <= 2; ++j) {
+        const float inv = float(j) / yQ;
+        const f4 invV = simd::splat(inv), inv2 = simd::splat(inv * inv);
+        i4 tested = {}, on = {};
+        for (std::size_t k = 0; k < count; k += 4) {
+            const f4 v = simd::load(y + k);
+            const f4 r = v * invV;
+            // (2.5 deviations)^2 of r: the line's own noise and that of the spacing, times r
+            const f4 spread = spread2 * (simd::load(var + k) + r * r * varQV) * inv2;
+            const f4 tolerance2 = simd::select(spread < tight2, tight2, spread);
+            // r >= 0.5 where tested, so truncating r + 0.5 rounds it
+            const f4 e = r - __builtin_convertvector(__builtin_convertvector(r + half, i4), f4);
+            // the line that sets the spacing (and lines not counted, at 0) are not tested
+            const i4 valid = (v != quietest) & (r >= half) & (r <= largest) & (tolerance2 <= wide2);
+            tested -= valid;
+            on -= valid & (e * e < tolerance2);
+        }
+        const std::int64_t t = tested[0] + tested[1] + tested[2] + tested[3], o = on[0] + on[1] + on[2] + on[3];
+        if (t > 0 && (best.tested == 0 || o * best.tested > best.onLattice * t))
+            best = {o, t};
+    }
+    return best;
+}
+
+} // namespace
+
+LatticeTally latticeOfBand(const float *coefficients, std::size_t count, double noiseStd)
+{
+    const std::size_t padded = (count + 3) / 4 * 4;
+    std::vector<float> x(coefficients, coefficients + count), y(padded), var(padded);
+    linesOf(x.data(), 0, count, noiseStd, y.data(), var.data());
+    return latticeOfLines(y.data(), var.data(), padded);
+}
+
+LatticeScan::LatticeScan(const std::vector<std::int64_t> &starts, int channels, double sampleStd)
+    : m_channels(channels), m_sampleStd(sampleStd), m_starts(starts), m_mdct(grid, kbdWindow(2 * grid, 4))
+{
+    m_left.assign(m_starts.size(), std::vector<float>(stretchLength, 0.0f));
+    if (m_channels == 2)
+        m_right.assign(m_starts.size(), std::vector<float>(stretchLength, 0.0f));
+    m_filled.assign(m_starts.size(), 0);
+    for (int c = 0; c < 4; ++c) {
+        m_x[c].resize(grid);
+        m_y[c].resize(grid);
+        m_var[c].resize(grid);
+    }
+}
+
+void LatticeScan::offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels)
+{
+    for (std::size_t s = 0; s < m_starts.size(); ++s) {
+        const std::int64_t a = std::max(start, m_starts[s]);
+        const std::int64_t b = std::min(start + count, m_starts[s] + std::int64_t(stretchLength));
+        for (std::int64_t i = a; i < b; ++i) {
+            const float *f = interleaved + (i - start) * channels;
+            const auto at = std::size_t(i - m_starts[s]);
+            m_left[s][at] = f[0];
+            if (m_channels == 2)
+                m_right[s][at] = f[1];
+        }
+        if (b > a)
+            m_filled[s] += std::size_t(b - a);
+    }
+}
+
+LatticeTally LatticeScan::measure(std::size_t offset, int first, int stride, int count, int frames, std::size_t kLo,
+                                  std::size_t kHi, Pairs pairs)
+{
+    const bool midSide = pairs == Pairs::either;
+    LatticeTally total;
+    const double sideStd = m_sampleStd / std::sqrt(2.0);
+    int used = 0;
+    for (auto s = std::size_t(first); s < m_starts.size() && used < count; s += std::size_t(stride)) {
+        if (m_filled[s] != stretchLength)
+            continue;
+        ++used;
+        for (int f = 0; f < frames; ++f) {
+            const std::size_t at = offset + std::size_t(f) * grid;
+            if (at + 2 * grid > stretchLength)
+                break;
+            m_mdct.compute(m_left[s].data() + at, m_x[0].data());
+            if (m_channels == 2) {
+                m_mdct.compute(m_right[s].data() + at, m_x[1].data());
+                for (std::size_t k = kLo; k < kHi; ++k) {
+                    m_x[2][k] = 0.5f * (m_x[0][k] + m_x[1][k]);
+                    m_x[3][k] = 0.5f * (m_x[0][k] - m_x[1][k]);
+                }
+            }
+            const int sets = m_channels == 2 ? (midSide ? 4 : 2) : 1;
+            for (int c = 0; c < sets; ++c)
+                linesOf(m_x[c].data(), kLo, kHi, c < 2 ? m_sampleStd : sideStd, m_y[c].data(), m_var[c].data());
+            for (std::size_t b = 0; b + 1 < bandEdges.size(); ++b) {
+                const std::size_t lo = bandEdges[b], hi = bandEdges[b + 1];
+                if (lo < kLo || hi > kHi)
+                    continue;
+                auto band = [&](int c) { return latticeOfLines(m_y[c].data() + lo, m_var[c].data() + lo, hi - lo); };
+                if (m_channels != 2) {
+                    total += band(0);
+                    continue;
+                }
+                // The encoder codes each band as left and right or as mid and side: the lattice
+                // lies in the pair it chose.
+                LatticeTally lr = band(0);
+                lr += band(1);
+                if (!midSide) {
+                    total += lr;
+                    continue;
+                }
+                LatticeTally ms = band(2);
+                ms += band(3);
+                const bool msBand =
+                    lr.tested == 0 || (ms.tested > 0 && ms.onLattice * lr.tested > lr.onLattice * ms.tested);
+                total += msBand ? ms : lr;
+            }
+        }
+    }
+    return total;
+}
+
+LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint, bool search)
+{
+    LatticeResult result;
+    const auto kLo = std::size_t(std::max(0.0, loFraction * 2.0 * double(grid)));
+    const auto kHi = std::min(grid, std::size_t(std::max(0.0, hiFraction * 2.0 * double(grid))));
+    if (m_starts.empty() || int(std::count(m_filled.begin(), m_filled.end(), stretchLength)) < int(m_starts.size()) / 2 ||
+        kHi <= kLo)
+        return result;
+    // Every offset on one frame of two of the even-numbered stretches.
+    constexpr std::size_t kept = 4;
+    std::vector<std::pair<double, std::size_t>> coarse(search ? grid : kept, {-1e300, 0});
+    for (std::size_t o = 0; o < grid && search; ++o) {
+        const LatticeTally t = measure(o, 0, 2, 2, 1, kLo, kHi, Pairs::either);
+        coarse[o] = {double(t.onLattice) - chanceShare * double(t.tested), o};
+    }
+    std::partial_sort(coarse.begin(), coarse.begin() + kept, coarse.end(), std::greater<>());
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < kept && search; ++i)
+        candidates.push_back(coarse[i].second);
+    if (hint >= 0 && std::size_t(hint) < grid && std::find(candidates.begin(), candidates.end(), std::size_t(hint)) == candidates.end())
+        candidates.push_back(std::size_t(hint));
+    // The candidates confirmed on the odd-numbered stretches (disjoint data, so the confirmation
+    // is not biased towards the offset the search happened to favour).
+    auto confirm = [&](std::size_t o) {
+        return measure(o % grid, 1, 2, int(m_starts.size()) / 2, framesPerStretch, kLo, kHi, Pairs::either);
+    };
+    if (candidates.empty())
+        return result;
+    double bestScore = -1e300;
+    LatticeTally best;
+    for (std::size_t o : candidates) {
+        const LatticeTally t = confirm(o);
+        const double score = double(t.onLattice) - chanceShare * double(t.tested);
+        if (score > bestScore) {
+            bestScore = score;
+            best = t;
+            result.offset = int(o);
+        }
+    }
+    result.tested = best.tested;
+    result.bestShare = best.share();
+    if (best.tested < minTested)
+        return result;
+    const auto o = std::size_t(result.offset);
+    double reference = std::max(confirm(o + 1).share(), confirm(o + grid - 1).share());
+    std::vector<double> far;
+    for (std::size_t i = 0; i < 6; ++i)
+        far.push_back(confirm(o + grid / 8 + i * (3 * grid / 4) / 6).share());
+    std::nth_element(far.begin(), far.begin() + 3, far.end());
+    reference = std::max(reference, far[3]);
+    result.referenceShare = reference;
+    result.contrast = lowerBound(result.bestShare, double(best.tested)) - reference;
+    return result;
+}
+
+} // namespace km::analyzer

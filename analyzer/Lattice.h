@@ -1,0 +1,89 @@
+#pragma once
+// The quantisation lattice of a decode's non-zero coefficients. AAC's decoder builds each line
+// of a scale-factor band as x = sign(q) |q|^(4/3) 2^(step/4), with one step per band and frame,
+// so at the encoder's frame grid |x|^(3/4) of the band's lines are whole multiples of one
+// spacing. Genuine audio's coefficients keep no such lattice at any offset, and one sample off
+// the codec's grid a decode's does not either. Unlike the zeroed lines the grid scans count,
+// the lattice is there when the encoder had bits to spare: lines quantised to 1, 2, 3 still lie
+// on it.
+//
+// The scan keeps both channels of a few of the frame-grid stretches (the same track positions
+// as GridScan's, so an offset means the same grid position), searches the offsets on some of
+// them and measures the best against the offsets beside it and far from it on the others.
+#include "Transforms.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace km::analyzer {
+
+// What one measurement found: among the lines tested against their band's lattice, how many
+// lay on it.
+struct LatticeTally
+{
+    std::int64_t onLattice = 0, tested = 0;
+    double share() const { return tested > 0 ? double(onLattice) / double(tested) : 0.0; }
+    LatticeTally &operator+=(const LatticeTally &o)
+    {
+        onLattice += o.onLattice;
+        tested += o.tested;
+        return *this;
+    }
+};
+
+// Tests the lines of one band (`count` coefficients, rounding noise `noiseStd` each) against
+// the lattice set by its quietest line counted, taken as |q| = 1 or 2. A line is counted when
+// it stands at least `minSnr` noise deviations high, and tested when the rounding noise leaves
+// the lattice resolvable at its place.
+LatticeTally latticeOfBand(const float *coefficients, std::size_t count, double noiseStd);
+
+struct LatticeResult
+{
+    double bestShare = 0;      // share of tested lines on the lattice at the best offset
+    double referenceShare = 0; // the larger of: the share one sample either side, the median far away
+    double contrast = 0;       // a cautious lower bound of bestShare less referenceShare
+    int offset = -1;
+    std::int64_t tested = 0;   // lines tested at the best offset
+};
+
+class LatticeScan
+{
+public:
+    static constexpr std::size_t grid = 1024;
+    static constexpr int framesPerStretch = 4;
+    static constexpr std::size_t stretchLength = grid * (framesPerStretch + 2);
+
+    // `starts`: where the stretches begin in the track (GridScan::stretchStarts(), each on a
+    // multiple of the frame grid); `sampleStd`: the rounding noise of one stored sample.
+    LatticeScan(const std::vector<std::int64_t> &starts, int channels, double sampleStd);
+
+    void offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels);
+
+    // Searches every offset of AAC's long-window grid (KBD window) and measures the best,
+    // counting the bands that lie wholly between the two frequencies (fractions of the sample
+    // rate). `hint`: an offset found by another scan, also confirmed (-1: none).
+    LatticeResult scan(double loFraction, double hiFraction, int hint, bool search = true);
+
+    // Which coefficients a stereo band is tested in: left and right only, or also mid and side,
+    // taking the pair whose lines lie on a lattice more often (an encoder codes each band as
+    // one pair or the other).
+    enum class Pairs { leftRight, either };
+    // The lattice measured on frames at `offset` of the stretches from `first` on, every
+    // `stride`-th, at most `count` of them, `frames` frames each, in the bands that lie wholly
+    // within lines [kLo, kHi). Exposed for tests.
+    LatticeTally measure(std::size_t offset, int first, int stride, int count, int frames, std::size_t kLo,
+                         std::size_t kHi, Pairs pairs = Pairs::either);
+
+private:
+    int m_channels;
+    double m_sampleStd;
+    std::vector<std::int64_t> m_starts;
+    std::vector<std::vector<float>> m_left, m_right;
+    std::vector<std::size_t> m_filled;
+    Mdct m_mdct;
+    std::vector<float> m_x[4]; // left, right, mid, side coefficients of one frame
+    std::vector<float> m_y[4], m_var[4]; // their lines' |x|^(3/4) and its noise variance
+};
+
+} // namespace km::analyzer
