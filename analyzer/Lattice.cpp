@@ -44,10 +44,6 @@ double lowerBound(double p, double n)
     return (p + z2 / (2 * n) - std::sqrt(z2 * p * (1 - p) / n + z2 * z2 / (4 * n * n))) / (1 + z2 / n);
 }
 
-} // namespace
-
-namespace {
-
 // |x|^(3/4) of lines [lo, hi) and the variance the rounding noise gives it; 0 for lines too
 // quiet to count.
 void linesOf(const float *x, std::size_t lo, std::size_t hi, double noiseStd, float *y, float *var)
@@ -55,21 +51,22 @@ void linesOf(const float *x, std::size_t lo, std::size_t hi, double noiseStd, fl
     const auto least = float(minSnr * noiseStd), scale2 = float(0.5625 * noiseStd * noiseStd);
     std::size_t k = lo;
 #if defined(__SSE2__)
-    const __m128 leastV = _mm_set1_ps(least), scaleV = _mm_set1_ps(scale2), signBit = _mm_set1_ps(-0.0f);
+    const __m128 leastV = _mm_set1_ps(least), scaleV = _mm_set1_ps(scale2), signBit = _mm_set1_ps(-0.0f),
+                 tiny = _mm_set1_ps(1e-30f);
     for (; k + 4 <= hi; k += 4) {
         const __m128 a = _mm_andnot_ps(signBit, _mm_loadu_ps(x + k));
         const __m128 keep = _mm_cmpge_ps(a, leastV);
         const __m128 root = _mm_sqrt_ps(a);
         _mm_storeu_ps(y + k, _mm_and_ps(keep, _mm_sqrt_ps(_mm_mul_ps(a, root))));
-        // d(|x|^(3/4)) = 3/4 |x|^(-1/4) dx
-        _mm_storeu_ps(var + k, _mm_and_ps(keep, _mm_div_ps(scaleV, _mm_max_ps(root, leastV))));
+        // d(|x|^(3/4)) = 3/4 |x|^(-1/4) dx (the maximum only keeps the lines not counted finite)
+        _mm_storeu_ps(var + k, _mm_and_ps(keep, _mm_div_ps(scaleV, _mm_max_ps(root, tiny))));
     }
 #endif
     for (; k < hi; ++k) {
         const float a = std::fabs(x[k]);
         const float root = std::sqrt(a);
         y[k] = a >= least ? std::sqrt(a * root) : 0.0f;
-        var[k] = a >= least ? scale2 / root : 0.0f;
+        var[k] = a >= least ? scale2 / std::max(root, 1e-30f) : 0.0f;
     }
 }
 
@@ -169,17 +166,13 @@ void LatticeScan::offer(std::int64_t start, const float *interleaved, std::int64
     }
 }
 
-LatticeTally LatticeScan::measure(std::size_t offset, int first, int stride, int count, int frames, std::size_t kLo,
-                                  std::size_t kHi, Pairs pairs)
+LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::size_t> &stretches, int frames,
+                                  std::size_t kLo, std::size_t kHi, Pairs pairs)
 {
     const bool midSide = pairs == Pairs::either;
     LatticeTally total;
     const double sideStd = m_sampleStd / std::sqrt(2.0);
-    int used = 0;
-    for (auto s = std::size_t(first); s < m_starts.size() && used < count; s += std::size_t(stride)) {
-        if (m_filled[s] != stretchLength)
-            continue;
-        ++used;
+    for (const std::size_t s : stretches) {
         for (int f = 0; f < frames; ++f) {
             const std::size_t at = offset + std::size_t(f) * grid;
             if (at + 2 * grid > stretchLength)
@@ -231,11 +224,26 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint, 
     if (m_starts.empty() || int(std::count(m_filled.begin(), m_filled.end(), stretchLength)) < int(m_starts.size()) / 2 ||
         kHi <= kLo)
         return result;
-    // Every offset on one frame of two of the even-numbered stretches.
+    // The search runs on the even-numbered stretches, the confirmation on the odd-numbered ones
+    // (disjoint data, so the confirmation is not biased towards the offset the search happened
+    // to favour).
+    std::vector<std::size_t> even, odd;
+    for (std::size_t s = 0; s < m_starts.size(); ++s)
+        if (m_filled[s] == stretchLength)
+            (s % 2 == 0 ? even : odd).push_back(s);
+    if (even.empty() || odd.empty())
+        return result;
+    // Every offset on one frame of the even-numbered stretch with the most lines to test (most
+    // lines are loud enough to test, or not, at any offset alike), in left and right: the
+    // search is most of the scan's time, and a second stretch or the mid and side signals
+    // doubled it for a few more decodes found.
+    std::pair<std::int64_t, std::size_t> richest{-1, 0};
+    for (const std::size_t s : even)
+        richest = std::max(richest, {measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s});
     constexpr std::size_t kept = 4;
     std::vector<std::pair<double, std::size_t>> coarse(search ? grid : kept, {-1e300, 0});
     for (std::size_t o = 0; o < grid && search; ++o) {
-        const LatticeTally t = measure(o, 0, 2, 2, 1, kLo, kHi, Pairs::either);
+        const LatticeTally t = measure(o, {richest.second}, 1, kLo, kHi, Pairs::leftRight);
         coarse[o] = {double(t.onLattice) - chanceShare * double(t.tested), o};
     }
     std::partial_sort(coarse.begin(), coarse.begin() + kept, coarse.end(), std::greater<>());
@@ -244,11 +252,7 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint, 
         candidates.push_back(coarse[i].second);
     if (hint >= 0 && std::size_t(hint) < grid && std::find(candidates.begin(), candidates.end(), std::size_t(hint)) == candidates.end())
         candidates.push_back(std::size_t(hint));
-    // The candidates confirmed on the odd-numbered stretches (disjoint data, so the confirmation
-    // is not biased towards the offset the search happened to favour).
-    auto confirm = [&](std::size_t o) {
-        return measure(o % grid, 1, 2, int(m_starts.size()) / 2, framesPerStretch, kLo, kHi, Pairs::either);
-    };
+    auto confirm = [&](std::size_t o) { return measure(o % grid, odd, framesPerStretch, kLo, kHi, Pairs::either); };
     if (candidates.empty())
         return result;
     double bestScore = -1e300;

@@ -62,20 +62,20 @@ public:
 
     // Searches every offset of AAC's long-window grid (KBD window) and measures the best,
     // counting the bands that lie wholly between the two frequencies (fractions of the sample
-    // rate). `hint`: an offset found by another scan, also confirmed (-1: none).
+    // rate). `hint`: an offset found by another scan, also confirmed (-1: none); without
+    // `search`, only the hint is measured.
     LatticeResult scan(double loFraction, double hiFraction, int hint, bool search = true);
 
+private:
     // Which coefficients a stereo band is tested in: left and right only, or also mid and side,
     // taking the pair whose lines lie on a lattice more often (an encoder codes each band as
     // one pair or the other).
     enum class Pairs { leftRight, either };
-    // The lattice measured on frames at `offset` of the stretches from `first` on, every
-    // `stride`-th, at most `count` of them, `frames` frames each, in the bands that lie wholly
-    // within lines [kLo, kHi). Exposed for tests.
-    LatticeTally measure(std::size_t offset, int first, int stride, int count, int frames, std::size_t kLo,
-                         std::size_t kHi, Pairs pairs = Pairs::either);
+    // The lattice measured on `frames` frames at `offset` of each of the stretches given (all
+    // filled), in the bands that lie wholly within lines [kLo, kHi).
+    LatticeTally measure(std::size_t offset, const std::vector<std::size_t> &stretches, int frames, std::size_t kLo,
+                         std::size_t kHi, Pairs pairs);
 
-private:
     int m_channels;
     double m_sampleStd;
     std::vector<std::int64_t> m_starts;
