@@ -34,8 +34,8 @@ struct LatticeTally
 
 // Tests the lines of one band (`count` coefficients, rounding noise `noiseStd` each) against
 // the lattice set by its quietest line counted, taken as |q| = 1 or 2. A line is counted when
-// it stands at least `minSnr` noise deviations high, and tested when the rounding noise leaves
-// the lattice resolvable at its place.
+// it stands at least 6 noise deviations high, and tested when the rounding noise leaves the
+// lattice resolvable at its place.
 LatticeTally latticeOfBand(const float *coefficients, std::size_t count, double noiseStd);
 
 struct LatticeResult
