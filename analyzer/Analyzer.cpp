@@ -208,6 +208,8 @@ struct Extractor
         const GridResult kbd = grid.scan(1024, kbdWindow(2048, 4), gridLow, gridTop);
         f.gridAacKbd = kbd.contrast;
         f.gridAacKbdSharpness = kbd.sharpness;
+        f.gridAacKbdSharpnessZ = kbd.sharpnessSignificance;
+        f.gridAacKbdLines = double(kbd.candidates);
         // The lattice is a trace of the codec alone at any frequency (a synthesiser's blocks or a
         // tone's valleys do not put lines on one), and lower down the lines stand furthest over
         // the rounding noise: from 1 kHz up.
@@ -217,12 +219,19 @@ struct Extractor
         const GridResult vorbis = grid.scan(1024, vorbisWindow(2048), gridLow, gridTop);
         f.gridVorbis = vorbis.contrast;
         f.gridVorbisSharpness = vorbis.sharpness;
+        f.gridVorbisSharpnessZ = vorbis.sharpnessSignificance;
         // Our filterbank is close to the encoder's but not the same: a zeroed line comes back
         // some 46 dB under its neighbours rather than at the noise floor.
-        f.gridMp3 = grid.scanHybrid(gridLow, gridTop, 0.005).contrast;
+        const GridResult mp3 = grid.scanHybrid(gridLow, gridTop, 0.005);
+        f.gridMp3 = mp3.contrast;
+        f.gridMp3Z = mp3.significance;
+        f.gridMp3Lines = double(mp3.candidates);
         // A decode made at 32 kHz has nothing above 16 kHz: only then is its grid looked for.
-        if (f.wallHz < 16200)
-            f.gridMp3At32k = grid32.scanHybrid(5000, std::min(f.wallHz, 15800.0) - 300, 0.005).contrast;
+        if (f.wallHz < 16200) {
+            const GridResult mp3At32k = grid32.scanHybrid(5000, std::min(f.wallHz, 15800.0) - 300, 0.005);
+            f.gridMp3At32k = mp3At32k.contrast;
+            f.gridMp3At32kZ = mp3At32k.significance;
+        }
         return f;
     }
 };

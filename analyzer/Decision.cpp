@@ -104,17 +104,38 @@ constexpr Model cddaModel = Model::from(fitted::cdda);
 // them the wall, the residue above it and the switched granules can never make an MPEG verdict
 // on their own (decaying notes and steep converter filters show them too).
 //
-// The MDCT grids (AAC's KBD, Vorbis's) count by their sharpness (how far the best offset stands
-// over the offsets one sample beside it), not by their contrast: a genuine bell's sustained
-// partials reached a KBD contrast of 0.29, beyond the threshold fitted without it, but lines
-// that sinusoids leave near zero drift slowly with the offset, while a codec's zeroed lines sit
-// on its grid alone.
-constexpr double Features::*const tracedScans[] = {&Features::gridMp3, &Features::gridMp3At32k,
-                                                   &Features::gridAacKbdSharpness, &Features::gridVorbisSharpness};
+// AAC's KBD grid counts by its sharpness (how far the best offset stands over the offsets one
+// sample beside it), not by its contrast: a genuine bell's sustained partials reached a KBD
+// contrast of 0.29, beyond the threshold fitted without it, but lines that sinusoids leave near
+// zero drift slowly with the offset, while a codec's zeroed lines sit on its grid alone. The
+// Vorbis grid's sharpness is measured but makes no trace: genuine FM sweeps reached 0.28 on it
+// with counts far beyond chance.
+//
+// A ratio of shares can be large by chance where it rests on a handful of lines (on a quiet,
+// sparse track, re-rounding the same master with fresh dither moved one past its threshold in
+// some roundings and not in others), so a trace also needs its counts to lie at least
+// `minSignificance` standard deviations beyond chance (GridResult::significance for the MP3
+// grids, against the far offsets; sharpnessSignificance for the KBD grid, against the offsets
+// beside the best).
+struct TracedScan
+{
+    double Features::*ratio;
+    double Features::*significance;
+};
+constexpr TracedScan tracedScans[] = {{&Features::gridMp3, &Features::gridMp3Z},
+                                      {&Features::gridMp3At32k, &Features::gridMp3At32kZ},
+                                      {&Features::gridAacKbdSharpness, &Features::gridAacKbdSharpnessZ}};
 static_assert(std::size(tracedScans) == std::size(fitted::trace));
+constexpr double minSignificance = 5;
 
-// A CDDA verdict needs no trace of a codec: switched granules no more common than in 99 % of
-// the genuine calibration tracks (mid and side).
+// The MP3 grid at 44.1 kHz also makes a trace by its significance alone, beyond 1.5 times the
+// highest any genuine calibration track gave plus 0.5 (`fitted::mp3Significance`), with a ratio
+// of at least `minMp3Ratio`: a high-bitrate encode zeroes few lines, but on a long, loud track
+// they stand far beyond chance, where no genuine track's best offset does.
+constexpr double minMp3Ratio = 0.02;
+
+// A CDDA verdict needs no trace of a codec: switched granules no more common than in any genuine
+// calibration track (mid and side).
 constexpr double maxSwitched = fitted::maxSwitched, maxSideSwitched = fitted::maxSideSwitched;
 
 // Content above where encoders cut (20.5-21.5 kHz) that rises and falls with the music below
@@ -141,6 +162,12 @@ constexpr double minMpeg = 0.9;
 // encoder's lowpass would have removed exactly that.
 constexpr double minHfDb = -50, minAboveDb = 10;
 
+// A wall where Opus cuts (in its 48 kHz frames, 20 kHz) with nothing above 20.5 kHz that follows
+// the music: an Opus decode looks exactly like this and leaves no frame grid to find, so such a
+// track shows nothing a CDDA verdict could rest on. Chosen, not fitted; converter walls of
+// genuine masters fall there too, and they get "Could not qualify", never MPEG.
+constexpr double cutLowHz = 19800, cutHighHz = 20300;
+
 // A CDDA verdict needs at least this probability of genuine.
 constexpr double minCdda = 0.5;
 
@@ -164,9 +191,9 @@ double genuineProbability(const Features &f)
 bool hasCodecTrace(const Features &f)
 {
     for (std::size_t i = 0; i < std::size(tracedScans); ++i)
-        if (f.*tracedScans[i] >= fitted::trace[i])
+        if (f.*tracedScans[i].ratio >= fitted::trace[i] && f.*tracedScans[i].significance >= minSignificance)
             return true;
-    return false;
+    return f.gridMp3 >= minMp3Ratio && f.gridMp3Z >= fitted::mp3Significance;
 }
 
 Verdict decide(const AudioFormat &format, const Features &f)
@@ -206,6 +233,10 @@ Verdict decide(const AudioFormat &format, const Features &f)
     }
     if (f.switchedShare > maxSwitched || f.sideSwitchedShare > maxSideSwitched) {
         v.reason = "the signs of a lossy source are too weak to be sure";
+        return v;
+    }
+    if (f.wallHz >= cutLowHz && f.wallHz <= cutHighHz && f.highTracking < minTracking) {
+        v.reason = "nothing above where lossy encoders cut to tell it from a lossy source";
         return v;
     }
     // A CDDA verdict says no more than the weaker of the two models allows; where a 320 kbps

@@ -32,6 +32,9 @@ struct Features
     double latticeAac = 0;     // lines on AAC's quantisation lattice at its grid against beside and far from it
     double latticeAacLines = 0; // lines tested for that lattice at the best offset
     double gridMp3At32k = 0;   // the same on the 576 grid of a 32 kHz encode (the track converted to 32 kHz)
+    // How far each trace's counts lie beyond chance, in standard deviations (GridResult):
+    double gridMp3Z = 0, gridMp3At32kZ = 0, gridAacKbdSharpnessZ = 0, gridVorbisSharpnessZ = 0;
+    double gridMp3Lines = 0, gridAacKbdLines = 0; // lines counted at the best offset (diagnostic)
     double topTracking = 0;    // how the level above the wall follows the level below it (correlation)
     double highTracking = 0;   // the same for 20.5-21.5 kHz against 16-19.5 kHz
     double loudGranules = 0;   // granules loud enough below 11 kHz to look at the top

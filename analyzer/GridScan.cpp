@@ -274,15 +274,33 @@ GridResult GridScan::confirm(std::vector<std::pair<double, std::size_t>> coarse,
     std::vector<double> reference;
     for (int i = 0; i < 12; ++i)
         reference.push_back(share((std::size_t(result.offset) + n / 8 + std::size_t(i) * (3 * n / 4) / 12) % n, nullptr));
+    double mean = 0, squares = 0;
+    for (double r : reference)
+        mean += r / double(reference.size());
+    for (double r : reference)
+        squares += (r - mean) * (r - mean);
+    const double spread = std::sqrt(squares / double(reference.size() - 1));
     std::nth_element(reference.begin(), reference.begin() + 6, reference.end());
     result.bestShare = best;
     result.referenceShare = reference[6];
-    if (result.candidates >= 500)
+    const double cand = double(result.candidates);
+    result.zeros = std::llround(best * cand);
+    if (result.candidates >= 500) {
         result.contrast = std::log10((result.bestShare + 0.002) / (result.referenceShare + 0.002));
+        // In counts of lines: the binomial spread of the reference share over this many lines,
+        // or the far offsets' own spread where their counts vary more (lines of one frame are
+        // not independent), at least one line.
+        const double p = result.referenceShare;
+        const double sd = std::max({std::sqrt(cand * p * (1 - p)), spread * cand, 1.0});
+        result.significance = (best - p) * cand / sd;
+    }
     if (sharpness && result.candidates >= 500) {
         const std::size_t o = std::size_t(result.offset);
         const double side = std::max(share((o + 1) % n, nullptr), share((o + n - 1) % n, nullptr));
         result.sharpness = std::log10((result.bestShare + 0.002) / (side + 0.002));
+        // Counts one sample apart share most of their lines, so the spread of their difference
+        // is at most that of two independent counts: sqrt(a + b) is the cautious one.
+        result.sharpnessSignificance = (best - side) * cand / std::sqrt((best + side) * cand + 1.0);
     }
     return result;
 }

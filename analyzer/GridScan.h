@@ -26,8 +26,16 @@ struct GridResult
     // grid and not one sample off it, while the near-zero lines of sustained genuine tones drift
     // slowly with the offset
     double sharpness = 0;
+    // How many standard deviations the best offset's zero count stands above what the offsets
+    // far from it give (`contrast`), and above the larger of its two neighbours (`sharpness`).
+    // A ratio of shares that rests on a handful of lines can be large by chance (dither alone
+    // moves it on a quiet track); these say whether the counts behind it could be chance. The
+    // spread is the larger of a binomial one and the spread of the far offsets' own shares.
+    double significance = 0;
+    double sharpnessSignificance = 0;
     int offset = -1;
     std::int64_t candidates = 0;
+    std::int64_t zeros = 0; // near-zero lines at the best offset, of `candidates`
 };
 
 class ZeroCounter;

@@ -354,6 +354,9 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
         {"white_aac192.wav", "This track looks like MPEG"},
         {"pink_aac256.wav", "This track looks like MPEG"},
         {"pink_96.wav", "This track looks like MPEG"},
+        // Opus leaves no grid the scans find; its 20 kHz cut with nothing above is no ground
+        // for a CDDA verdict.
+        {"pink_opus128.wav", "Could not qualify: nothing above where lossy encoders cut"},
         {"dark.wav", "Could not qualify: too little high-frequency content to tell"},
         {"short.wav", "Could not qualify: the track is shorter than 10 seconds"},
         {"silent.wav", "Could not qualify: the track is nearly silent"},

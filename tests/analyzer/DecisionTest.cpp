@@ -150,7 +150,7 @@ TEST(Decision, ProbabilityIsReportedForTheVerdictGiven)
     EXPECT_EQ(decide(cdFormat(), pristine).percent, 89);
 }
 
-// A track with a wall at 20 kHz, nothing above it and no switched granules (a 320 kbps encode
+// A track with a wall at 19.6 kHz, nothing above it and no switched granules (a 320 kbps encode
 // of steady noise looks like this): as its frame-grid trace grows, the CDDA percentage falls
 // with the CDDA model and never exceeds what a track without content above 20.5 kHz allows;
 // where that model no longer finds genuine more likely there is no CDDA verdict, even while the
@@ -159,10 +159,11 @@ TEST(Decision, ProbabilityIsReportedForTheVerdictGiven)
 TEST(Decision, CddaPercentFollowsTheWeakerModel)
 {
     Features f = plainFeatures();
-    f.wallHz = 20144;
+    f.wallHz = 19600;
     f.wallDb = 36;
     f.aboveDb = 0.2;
     f.highTracking = 0;
+    f.gridMp3Z = 6; // beyond chance, short of what the significance alone needs
     bool sawCdda = false, sawNone = false;
     int lastPercent = 101;
     for (f.gridMp3 = 0; f.gridMp3 < 1; f.gridMp3 += 0.005) {
@@ -222,22 +223,75 @@ TEST(Decision, MpegNeedsAFrameGridTrace)
         const Verdict none = decide(cdFormat(), f);
         EXPECT_EQ(none.kind, Verdict::Kind::Unqualified) << c.what;
 
-        // The grid of an MP3 encode made at 32 kHz, of one at 44.1 kHz, and an AAC or Vorbis grid
-        // that stands sharply over the offsets beside it.
-        for (double Features::*grid : {&Features::gridMp3At32k, &Features::gridMp3, &Features::gridAacKbdSharpness,
-                                       &Features::gridVorbisSharpness}) {
+        // The grid of an MP3 encode made at 32 kHz, of one at 44.1 kHz, and an AAC grid that
+        // stands sharply over the offsets beside it, each with counts far beyond chance.
+        struct Scan
+        {
+            double Features::*ratio, Features::*significance;
+        };
+        for (const Scan &scan : {Scan{&Features::gridMp3At32k, &Features::gridMp3At32kZ},
+                                 Scan{&Features::gridMp3, &Features::gridMp3Z},
+                                 Scan{&Features::gridAacKbdSharpness, &Features::gridAacKbdSharpnessZ}}) {
             Features traced = f;
-            traced.*grid = 0.8;
+            traced.*scan.ratio = 0.8;
+            traced.*scan.significance = 20;
             ASSERT_TRUE(hasCodecTrace(traced)) << c.what;
             EXPECT_EQ(decide(cdFormat(), traced).kind, Verdict::Kind::Mpeg) << c.what;
+            // The same ratio resting on a handful of lines (dither alone can make it) is no trace.
+            traced.*scan.significance = 2;
+            EXPECT_FALSE(hasCodecTrace(traced)) << c.what;
+            EXPECT_NE(decide(cdFormat(), traced).kind, Verdict::Kind::Mpeg) << c.what;
         }
+
+        // A high-bitrate MP3 encode of a long, loud track: few zeroed lines, so a small ratio,
+        // but far beyond chance.
+        Features fewLines = f;
+        fewLines.gridMp3 = 0.05;
+        fewLines.gridMp3Z = 30;
+        EXPECT_TRUE(hasCodecTrace(fewLines)) << c.what;
+        fewLines.gridMp3Z = 6;
+        EXPECT_FALSE(hasCodecTrace(fewLines)) << c.what;
+
+        // Genuine FM sweeps: a sharp Vorbis grid with counts beyond chance is no trace.
+        Features sweep = f;
+        sweep.gridVorbis = 0.3;
+        sweep.gridVorbisSharpness = 0.28;
+        sweep.gridVorbisSharpnessZ = 12;
+        EXPECT_FALSE(hasCodecTrace(sweep)) << c.what;
+        EXPECT_NE(decide(cdFormat(), sweep).kind, Verdict::Kind::Mpeg) << c.what;
 
         // A genuine bell: sustained partials leave lines near zero on an MDCT grid too, but
         // they drift slowly with the offset, so the KBD contrast is high and its sharpness low.
         Features bell = f;
         bell.gridAacKbd = bell.gridVorbis = 0.8;
         bell.gridAacKbdSharpness = bell.gridVorbisSharpness = 0.09;
+        bell.gridAacKbdSharpnessZ = bell.gridVorbisSharpnessZ = 20;
         EXPECT_FALSE(hasCodecTrace(bell)) << c.what;
         EXPECT_NE(decide(cdFormat(), bell).kind, Verdict::Kind::Mpeg) << c.what;
     }
+}
+
+// A wall where Opus cuts (20 kHz) with nothing above 20.5 kHz that follows the music: an Opus
+// decode looks just like this and leaves no grid, so there is nothing to vouch for the track
+// by. The same wall with content above it that follows the music is judged.
+TEST(Decision, NothingAboveTheOpusCutIsNoCddaVerdict)
+{
+    for (double wall : {19800.0, 20036.0, 20300.0}) {
+        Features f = plainFeatures();
+        f.wallHz = wall;
+        f.wallDb = 25;
+        f.aboveDb = 24;
+        f.highTracking = 0.02;
+        const Verdict v = decide(cdFormat(), f);
+        EXPECT_EQ(v.kind, Verdict::Kind::Unqualified) << wall;
+        EXPECT_EQ(v.reason, "nothing above where lossy encoders cut to tell it from a lossy source") << wall;
+        f.highTracking = 0.9;
+        f.wallDb = 6;
+        EXPECT_EQ(decide(cdFormat(), f).kind, Verdict::Kind::Cdda) << wall;
+    }
+    Features lower = plainFeatures();
+    lower.wallHz = 19500;
+    lower.wallDb = 6;
+    lower.highTracking = 0.02;
+    EXPECT_EQ(decide(cdFormat(), lower).kind, Verdict::Kind::Cdda);
 }
