@@ -117,16 +117,22 @@ constexpr Model cddaModel = Model::from(fitted::cdda);
 // `minSignificance` standard deviations beyond chance (GridResult::significance for the MP3
 // grids, against the far offsets; sharpnessSignificance for the KBD grid, against the offsets
 // beside the best).
+//
+// The AAC lattice (`latticeAac`: how many lines lie on AAC's quantisation lattice at its grid,
+// against the offsets beside it and far from it) makes a trace in the same way, where at least
+// `minLatticeLines` lines were tested: on fewer, chance values grow.
 struct TracedScan
 {
     double Features::*ratio;
-    double Features::*significance;
+    double Features::*support; // a significance, or a count of lines
+    double minimum;            // of the support
 };
-constexpr TracedScan tracedScans[] = {{&Features::gridMp3, &Features::gridMp3Z},
-                                      {&Features::gridMp3At32k, &Features::gridMp3At32kZ},
-                                      {&Features::gridAacKbdSharpness, &Features::gridAacKbdSharpnessZ}};
+constexpr double minSignificance = 5, minLatticeLines = 100;
+constexpr TracedScan tracedScans[] = {{&Features::gridMp3, &Features::gridMp3Z, minSignificance},
+                                      {&Features::gridMp3At32k, &Features::gridMp3At32kZ, minSignificance},
+                                      {&Features::gridAacKbdSharpness, &Features::gridAacKbdSharpnessZ, minSignificance},
+                                      {&Features::latticeAac, &Features::latticeAacLines, minLatticeLines}};
 static_assert(std::size(tracedScans) == std::size(fitted::trace));
-constexpr double minSignificance = 5;
 
 // The MP3 grid at 44.1 kHz also makes a trace by its significance alone, beyond 1.5 times the
 // highest any genuine calibration track gave plus 0.5 (`fitted::mp3Significance`), with a ratio
@@ -191,7 +197,7 @@ double genuineProbability(const Features &f)
 bool hasCodecTrace(const Features &f)
 {
     for (std::size_t i = 0; i < std::size(tracedScans); ++i)
-        if (f.*tracedScans[i].ratio >= fitted::trace[i] && f.*tracedScans[i].significance >= minSignificance)
+        if (f.*tracedScans[i].ratio >= fitted::trace[i] && f.*tracedScans[i].support >= tracedScans[i].minimum)
             return true;
     return f.gridMp3 >= minMp3Ratio && f.gridMp3Z >= fitted::mp3Significance;
 }

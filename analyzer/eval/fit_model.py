@@ -57,14 +57,21 @@ TRACE_MARGIN = 0.02
 # one: genuine FM sweeps of the unseen check reached 0.28 on it with counts far beyond chance,
 # and without it no target moved but the share of Vorbis decodes called MPEG rather than
 # "Could not qualify". The contrasts stay inputs of the lossy model.
-SCANS = ("grid_mp3", "grid_mp3_32k", "grid_aac_kbd_sharpness")
+#
+# The AAC lattice (`lattice_aac`: how many lines lie on the codec's quantisation lattice at its
+# grid, against the offsets beside it and far from it) carries a trace like the others, where at
+# least MIN_LATTICE_LINES lines were tested: on fewer, chance values grow.
+SCANS = ("grid_mp3", "grid_mp3_32k", "grid_aac_kbd_sharpness", "lattice_aac")
 # Each trace also needs counts beyond chance: the best offset's near-zero lines at least MIN_Z
 # standard deviations over the far offsets' (MP3) or over the offsets one sample beside it
 # (AAC). A ratio of shares that rests on a handful of lines can be large by chance: on quiet
 # FM sweeps of the unseen check, rounding the same master with fresh dither moved it past its
 # threshold in some roundings and not in others. Chosen, not fitted.
-SIGNIFICANCE = tuple(s + "_z" for s in SCANS)
 MIN_Z = 5.0
+MIN_LATTICE_LINES = 100
+# What each scan's trace needs besides its ratio: a measure of support and its minimum.
+SUPPORT = (("grid_mp3_z", MIN_Z), ("grid_mp3_32k_z", MIN_Z), ("grid_aac_kbd_sharpness_z", MIN_Z),
+           ("lattice_aac_lines", MIN_LATTICE_LINES))
 # The MP3 grid at 44.1 kHz also carries a trace by its significance alone, where that lies
 # beyond Z_FACTOR times the highest any genuine file of the fit gave, plus Z_MARGIN (and its
 # ratio is at least TRACE_MARGIN): a high-bitrate encode zeroes few lines, but on a long, loud
@@ -125,7 +132,7 @@ def mdct_grid(r):
 
 
 def has_trace(r, params):
-    if any(num(r, s) >= t and num(r, z) >= MIN_Z for s, z, t in zip(SCANS, SIGNIFICANCE, params["trace"])):
+    if any(num(r, s) >= t and num(r, z) >= least for s, (z, least), t in zip(SCANS, SUPPORT, params["trace"])):
         return True
     return num(r, Z_SCAN[:-2]) >= TRACE_MARGIN and num(r, Z_SCAN) >= params["mp3_significance"]
 

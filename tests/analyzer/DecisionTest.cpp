@@ -223,22 +223,24 @@ TEST(Decision, MpegNeedsAFrameGridTrace)
         const Verdict none = decide(cdFormat(), f);
         EXPECT_EQ(none.kind, Verdict::Kind::Unqualified) << c.what;
 
-        // The grid of an MP3 encode made at 32 kHz, of one at 44.1 kHz, and an AAC grid that
-        // stands sharply over the offsets beside it, each with counts far beyond chance.
+        // The grid of an MP3 encode made at 32 kHz, of one at 44.1 kHz, an AAC grid that stands
+        // sharply over the offsets beside it and AAC's quantisation lattice, each with counts far
+        // beyond chance (for the lattice: on many lines).
         struct Scan
         {
-            double Features::*ratio, Features::*significance;
+            double Features::*ratio, Features::*significance; // for the lattice: lines tested
         };
         for (const Scan &scan : {Scan{&Features::gridMp3At32k, &Features::gridMp3At32kZ},
                                  Scan{&Features::gridMp3, &Features::gridMp3Z},
-                                 Scan{&Features::gridAacKbdSharpness, &Features::gridAacKbdSharpnessZ}}) {
+                                 Scan{&Features::gridAacKbdSharpness, &Features::gridAacKbdSharpnessZ},
+                                 Scan{&Features::latticeAac, &Features::latticeAacLines}}) {
             Features traced = f;
             traced.*scan.ratio = 0.8;
-            traced.*scan.significance = 20;
+            traced.*scan.significance = scan.ratio == &Features::latticeAac ? 2000 : 20;
             ASSERT_TRUE(hasCodecTrace(traced)) << c.what;
             EXPECT_EQ(decide(cdFormat(), traced).kind, Verdict::Kind::Mpeg) << c.what;
             // The same ratio resting on a handful of lines (dither alone can make it) is no trace.
-            traced.*scan.significance = 2;
+            traced.*scan.significance = scan.ratio == &Features::latticeAac ? 60 : 2;
             EXPECT_FALSE(hasCodecTrace(traced)) << c.what;
             EXPECT_NE(decide(cdFormat(), traced).kind, Verdict::Kind::Mpeg) << c.what;
         }
