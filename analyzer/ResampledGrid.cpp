@@ -24,8 +24,24 @@ ResampledGrid::ResampledGrid(std::int64_t totalFrames, int sampleRate, double no
     const std::int64_t g = std::gcd<std::int64_t>(targetRate, sampleRate);
     m_up = targetRate / g;
     m_down = sampleRate / g;
-    // Windowed sinc, cutoff in cycles per input sample, one set of taps per output phase.
-    const double fc = passShare * 0.5 * targetRate / sampleRate;
+    m_sampleRate = sampleRate;
+    for (const std::int64_t outStart : m_scan.stretchStarts()) {
+        Stretch s;
+        s.outStart = outStart;
+        s.inStart = outStart * m_down / m_up - halfTaps;
+        const std::int64_t inEnd = (outStart + std::int64_t(GridScan::segmentLength)) * m_down / m_up + halfTaps + 1;
+        if (s.inStart < 0 || inEnd > totalFrames)
+            continue;
+        s.in.assign(std::size_t(inEnd - s.inStart), 0.0f);
+        m_stretches.push_back(std::move(s));
+    }
+}
+
+// Windowed sinc, cutoff in cycles per input sample, one set of taps per output phase. Made at
+// the first conversion: most tracks never need one.
+void ResampledGrid::makeKernel()
+{
+    const double fc = passShare * 0.5 * targetRate / m_sampleRate;
     m_kernel.assign(std::size_t(m_up) * 2 * halfTaps, 0.0f);
     const double norm = besselI0(kaiserBeta);
     for (std::int64_t ph = 0; ph < m_up; ++ph) {
@@ -43,21 +59,13 @@ ResampledGrid::ResampledGrid(std::int64_t totalFrames, int sampleRate, double no
         for (int i = 0; i < 2 * halfTaps; ++i)
             k[i] = float(k[i] / sum);
     }
-    for (const std::int64_t outStart : m_scan.stretchStarts()) {
-        Stretch s;
-        s.outStart = outStart;
-        s.inStart = outStart * m_down / m_up - halfTaps;
-        const std::int64_t inEnd = (outStart + std::int64_t(GridScan::segmentLength)) * m_down / m_up + halfTaps + 1;
-        if (s.inStart < 0 || inEnd > totalFrames)
-            continue;
-        s.in.assign(std::size_t(inEnd - s.inStart), 0.0f);
-        m_stretches.push_back(std::move(s));
-    }
 }
 
 void ResampledGrid::convert(const std::vector<float> &in, std::int64_t inStart, std::int64_t outStart,
-                            std::vector<float> &out) const
+                            std::vector<float> &out)
 {
+    if (m_kernel.empty())
+        makeKernel();
     // Eight outputs at a time, each summed over its taps in order as one at a time would: the
     // eight running sums are independent, so the processor need not wait on one chain of
     // additions. Taps outside `in` add nothing, as before.

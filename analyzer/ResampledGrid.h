@@ -34,12 +34,14 @@ public:
     // Converts `in` (input samples from absolute position `inStart`) to 32 kHz samples
     // outStart .. outStart + out.size() of the same time line. Exposed for tests.
     void convert(const std::vector<float> &in, std::int64_t inStart, std::int64_t outStart,
-                 std::vector<float> &out) const;
+                 std::vector<float> &out);
 
 private:
     std::int64_t m_up = 1, m_down = 1; // output position j sits at input position j * down / up
+    int m_sampleRate = 0;
     GridScan m_scan;
-    std::vector<float> m_kernel;       // m_up phases of 2 * halfTaps taps
+    std::vector<float> m_kernel;       // m_up phases of 2 * halfTaps taps, made by the first convert()
+    void makeKernel();
     struct Stretch
     {
         std::int64_t outStart, inStart;
