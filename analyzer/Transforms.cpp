@@ -7,11 +7,32 @@
 #include <numbers>
 #include <stdexcept>
 
+#ifdef KM_FFTW_WISDOM_GENERATOR
+namespace {
+constexpr char plannerWisdom[] = ""; // the generator plans from scratch
+}
+#else
+#include "FftwWisdom.inc"
+#endif
+
 namespace km::analyzer {
 
 namespace {
 constexpr double pi = std::numbers::pi;
+
+// Before the first plan of a process: with the wisdom made at build time the planner finds the
+// plans it would have made instead of searching for them again.
+void loadWisdomOnce()
+{
+    static const bool loaded = importPlannerWisdom();
+    (void)loaded;
+}
 } // namespace
+
+bool importPlannerWisdom()
+{
+    return plannerWisdom[0] != '\0' && fftwf_import_wisdom_from_string(plannerWisdom) != 0;
+}
 
 double besselI0(double x)
 {
@@ -80,6 +101,7 @@ PowerSpectrum::PowerSpectrum(std::size_t n, std::vector<float> window) : m_n(n),
         m_noiseGain += double(v) * v;
     m_in = fftwf_alloc_real(n);
     m_out = fftwf_alloc_complex(n / 2 + 1);
+    loadWisdomOnce();
     m_plan = fftwf_plan_dft_r2c_1d(int(n), m_in, m_out, FFTW_ESTIMATE);
 }
 
@@ -124,6 +146,7 @@ Mdct::Mdct(std::size_t n, std::vector<float> window)
     // (and, checked, bit for bit the same results).
     m_buf = fftwf_alloc_complex(half);
     m_spectrum = fftwf_alloc_complex(half);
+    loadWisdomOnce();
     m_plan = fftwf_plan_dft_1d(int(half), m_buf, m_spectrum, FFTW_FORWARD, FFTW_ESTIMATE);
 }
 

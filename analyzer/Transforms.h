@@ -8,6 +8,13 @@
 
 namespace km::analyzer {
 
+// Gives FFTW's planner the wisdom recorded at build time for the analyzer's transforms (the plans
+// it makes for them from scratch, the same ones, found without searching). Done once before the
+// first plan of a process; true when FFTW accepted it (a wisdom from another FFTW build, or one
+// whose plans do not apply on this processor, is refused or set aside, and plans are searched
+// for as before).
+bool importPlannerWisdom();
+
 // The modified Bessel function of the first kind, order 0 (for Kaiser windows).
 double besselI0(double x);
 
