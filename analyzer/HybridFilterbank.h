@@ -16,7 +16,7 @@ class HybridFilterbank
 public:
     static constexpr std::size_t bands = 32, lines = 18, granule = bands * lines, taps = 512;
 
-    HybridFilterbank();
+    HybridFilterbank() = default;
 
     // Band samples for `steps` steps of 32 input samples. `reversed` is the input in reverse
     // order; step t takes the 512 samples that end `first + 32t` samples into the original
@@ -34,14 +34,22 @@ public:
                       std::size_t lastBand = bands - 1) const;
 
 private:
-    std::vector<float> m_window;      // prototype with the band modulation's sign folded in
-    std::vector<float> m_modulation;  // 64 x 32, tap-major so the inner loop runs over bands
-    std::vector<simd::f4> m_mdctSplat; // 36 x 18, sample-major, sine window folded in, each in four lanes
-    float m_cs[8], m_ca[8];
+    // The bank's tables depend on nothing but its design: made once, at the first use.
+    struct Tables
+    {
+        std::vector<float> window;      // prototype with the band modulation's sign folded in
+        std::vector<float> modulation;  // 64 x 32, tap-major so the inner loop runs over bands
+        std::vector<float> mdct;         // 36 x 18, sample-major, sine window folded in
+        std::vector<simd::f4> mdctSplat; // the same, each in four lanes
+        float cs[8], ca[8];
+        Tables();
+    };
+    static const Tables &tables();
 
     // The lines of the 4 * V bands from sb0 on, before the butterflies.
     template <std::size_t V>
-    void lineGroup(const std::vector<float> &bandSamples, std::size_t t, std::size_t sb0, float *out) const;
+    static void lineGroup(const Tables &tab, const std::vector<float> &bandSamples, std::size_t t, std::size_t sb0,
+                          float *out);
 };
 
 } // namespace km::analyzer

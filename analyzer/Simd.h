@@ -7,6 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
+// Marks a function built for AVX2: a loop that has one is written twice, the baseline version
+// and this one, and callers pick it with simd::hasAvx2(). The eight-lane helpers below are for
+// such functions only.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KM_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define KM_TARGET_AVX2
+#endif
+
 namespace km::analyzer::simd {
 
 using f4 = float __attribute__((vector_size(16)));
@@ -71,6 +80,41 @@ inline f4 interleaveHigh(f4 a, f4 b)
 inline f4 select(i4 mask, f4 a, f4 b)
 {
     return fromBits((bitsOf(a) & mask) | (bitsOf(b) & ~mask));
+}
+
+// Eight floats as one value, for the loops that also have a version built for AVX2 (chosen at
+// run time, see hasAvx2). Built without AVX, the compiler splits each operation into two of four
+// lanes; each lane's arithmetic is the same in both. AVX2 brings no fused multiply-add (that is
+// FMA, not enabled), so a * b + c stays two roundings as in the four-lane code.
+using f8 = float __attribute__((vector_size(32)));
+using i8 = std::int32_t __attribute__((vector_size(32)));
+
+KM_TARGET_AVX2 inline f8 load8(const float *p)
+{
+    f8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+KM_TARGET_AVX2 inline void store8(float *p, f8 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+KM_TARGET_AVX2 inline f8 splat8(float x)
+{
+    return f8{x, x, x, x, x, x, x, x};
+}
+
+// Whether this processor runs the loops built for AVX2 (checked once).
+inline bool hasAvx2()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
 }
 
 } // namespace km::analyzer::simd
