@@ -51,6 +51,46 @@ int GridScan::filledSegments() const
     return int(std::count(m_filled.begin(), m_filled.end(), segmentLength));
 }
 
+namespace {
+// The sliding count of ZeroCounter::count for L blocks (a multiple of eight), eight lanes at a
+// time, built for AVX2: each lane runs exactly the four-lane loop's operations. `sq` holds the
+// squares lane by lane, row k for line k; counts go to `candidates` and `zeros`, one per lane.
+template <std::size_t L, bool Relative>
+KM_TARGET_AVX2 void slideAndCountAvx2(const float *sq, std::size_t lo, std::size_t kLo, std::size_t kHi,
+                                      std::size_t n, float loud2f, float zero2f, float rel2f,
+                                      std::int32_t *candidates, std::int32_t *zeros)
+{
+    using simd::f8;
+    using simd::i8;
+    constexpr std::size_t V = L / 8;
+    f8 window[V] = {};
+    for (std::size_t k = lo; k < std::min(n, kLo + neighbourhood + 1); ++k)
+        for (std::size_t v = 0; v < V; ++v)
+            window[v] += simd::load8(sq + k * L + 8 * v);
+    const f8 loud2 = simd::splat8(loud2f), zero2 = simd::splat8(zero2f), rel2 = simd::splat8(rel2f);
+    i8 cand[V] = {}, zero[V] = {};
+    for (std::size_t k = kLo; k < kHi; ++k) {
+        const float *c = sq + k * L, *leaving = sq + (k - neighbourhood) * L, *entering = sq + (k + neighbourhood + 1) * L;
+        for (std::size_t v = 0; v < V; ++v) {
+            const f8 c2 = simd::load8(c + 8 * v);
+            const f8 around = window[v] - c2;
+            const i8 loud = around >= loud2;
+            cand[v] -= loud;
+            if constexpr (Relative)
+                zero[v] -= loud & ((c2 < zero2) | (c2 < rel2 * around));
+            else
+                zero[v] -= loud & (c2 < zero2);
+            window[v] -= simd::load8(leaving + 8 * v);
+            window[v] += simd::load8(entering + 8 * v);
+        }
+    }
+    for (std::size_t l = 0; l < L; ++l) {
+        candidates[l] = cand[l / 8][l % 8];
+        zeros[l] = zero[l / 8][l % 8];
+    }
+}
+} // namespace
+
 // Counts near-zero coefficients among loud neighbours, several blocks at a time. Each block's
 // neighbourhood sum slides along in a lane of its own, in exactly the order a count of one block
 // at a time takes, so the counts are the same; the lanes only let the processor run the sums
@@ -151,6 +191,16 @@ private:
         }
         for (std::size_t l = 0; l < L; ++l)
             sq[hi * L + l] = 0.0f;
+        if constexpr (L % 8 == 0)
+            if (simd::hasAvx2()) {
+                std::int32_t candidates[L], zeros[L];
+                slideAndCountAvx2<L, Relative>(sq, lo, m_kLo, m_kHi, m_n, m_loud2, m_zero2, m_rel2, candidates, zeros);
+                for (std::size_t l = 0; l < m_used; ++l) {
+                    m_candidates += candidates[l];
+                    m_zeros += zeros[l];
+                }
+                return;
+            }
         // Energy of the lines k-8 .. k+8 without line k, slid along.
         constexpr std::size_t V = L / 4;
         f4 window[V] = {};

@@ -106,15 +106,26 @@ KM_TARGET_AVX2 inline f8 splat8(float x)
     return f8{x, x, x, x, x, x, x, x};
 }
 
-// Whether this processor runs the loops built for AVX2 (checked once).
-inline bool hasAvx2()
+KM_TARGET_AVX2 inline f8 reversed8(f8 v)
+{
+    return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+// Whether the loops built for AVX2 run: on a processor that has it, unless a test turned them
+// off to compare them with the baseline loops.
+inline bool &avx2Enabled()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    static bool enabled = __builtin_cpu_supports("avx2");
 #else
-    return false;
+    static bool enabled = false;
 #endif
+    return enabled;
+}
+
+inline bool hasAvx2()
+{
+    return avx2Enabled();
 }
 
 } // namespace km::analyzer::simd

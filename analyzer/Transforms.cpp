@@ -121,6 +121,88 @@ void PowerSpectrum::compute(const float *frame, float *power, std::size_t first,
         power[k] = m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1];
 }
 
+namespace {
+// The AVX2 loops below keep each block of eight values in the order P = 0 1 4 5 2 3 6 7, the order
+// the in-lane shuffles of AVX leave them in: that saves the shuffles across the two halves. Each
+// value still goes through exactly the operations of the four-lane loops.
+constexpr std::size_t laneOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
+// Mdct::compute's folding and first twiddle, built for AVX2 (h = n / 2, a multiple of 16); the
+// twiddles are in lane order P.
+KM_TARGET_AVX2 void foldAndTwiddleAvx2(std::size_t n, const float *frame, const float *w, float *fold,
+                                       const float *preCos, const float *preSin, float *buf)
+{
+    using simd::f8;
+    using simd::load8;
+    using simd::reversed8;
+    const std::size_t h = n / 2;
+    // (-a) * b is -(a * b), and the products of reversed values are the reversed products.
+    for (std::size_t i = 0; i < h; i += 8) {
+        const std::size_t c = n + h - 8 - i, d = n + h + i, b = n - 8 - i;
+        simd::store8(fold + i, -reversed8(load8(frame + c) * load8(w + c)) - load8(frame + d) * load8(w + d));
+        simd::store8(fold + h + i, load8(frame + i) * load8(w + i) - reversed8(load8(frame + b) * load8(w + b)));
+    }
+    for (std::size_t i = 0; i < h; i += 8) {
+        // re = fold[2i], fold[2i+2], ...; im = fold[n-1-2i], fold[n-3-2i], ...: both in order P.
+        const f8 lowHalf = load8(fold + 2 * i), highHalf = load8(fold + 2 * i + 8);
+        const f8 re = __builtin_shufflevector(lowHalf, highHalf, 0, 2, 8, 10, 4, 6, 12, 14);
+        const f8 high = load8(fold + n - 8 - 2 * i), low = load8(fold + n - 16 - 2 * i);
+        const f8 im = __builtin_shufflevector(high, low, 7, 5, 15, 13, 3, 1, 11, 9);
+        const f8 pc = load8(preCos + i), ps = load8(preSin + i);
+        const f8 r = re * pc - im * ps, m = re * ps + im * pc;
+        // Interleaved in-lane, order P comes out as the natural order.
+        simd::store8(buf + 2 * i, __builtin_shufflevector(r, m, 0, 8, 1, 9, 4, 12, 5, 13));
+        simd::store8(buf + 2 * i + 8, __builtin_shufflevector(r, m, 2, 10, 3, 11, 6, 14, 7, 15));
+    }
+}
+
+// One block of eight of Mdct::compute's last twiddle: the lines' real and imaginary parts from
+// the spectrum's values k .. k + 7, in order P.
+KM_TARGET_AVX2 inline void postEightAvx2(const float *spectrum, const float *postCos, const float *postSin,
+                                         std::size_t k, simd::f8 &re, simd::f8 &im)
+{
+    using simd::f8;
+    using simd::load8;
+    const f8 u = load8(spectrum + 2 * k), v = load8(spectrum + 2 * k + 8);
+    const f8 br = __builtin_shufflevector(u, v, 0, 2, 8, 10, 4, 6, 12, 14);
+    const f8 bi = __builtin_shufflevector(u, v, 1, 3, 9, 11, 5, 7, 13, 15);
+    const f8 qc = load8(postCos + k), qs = load8(postSin + k);
+    re = br * qc - bi * qs;
+    im = br * qs + bi * qc;
+}
+
+// Mdct::compute's last twiddle, built for AVX2 (h a multiple of 16; the twiddles in order P).
+KM_TARGET_AVX2 void postTwiddleAvx2(std::size_t n, const float *spectrum, const float *postCos, const float *postSin,
+                                    float *out)
+{
+    using simd::f8;
+    using simd::reversed8;
+    const std::size_t h = n / 2;
+    for (std::size_t k = 0; k < h / 2; k += 8) {
+        const std::size_t back = h - 8 - k;
+        f8 reFront, imFront, reBack, imBack;
+        postEightAvx2(spectrum, postCos, postSin, k, reFront, imFront);
+        postEightAvx2(spectrum, postCos, postSin, back, reBack, imBack);
+        // Reversing a block in order P reverses the values it holds (P is its own mirror image).
+        const f8 oddFront = -reversed8(imBack), oddBack = -reversed8(imFront);
+        simd::store8(out + 2 * k, __builtin_shufflevector(reFront, oddFront, 0, 8, 1, 9, 4, 12, 5, 13));
+        simd::store8(out + 2 * k + 8, __builtin_shufflevector(reFront, oddFront, 2, 10, 3, 11, 6, 14, 7, 15));
+        simd::store8(out + 2 * back, __builtin_shufflevector(reBack, oddBack, 0, 8, 1, 9, 4, 12, 5, 13));
+        simd::store8(out + 2 * back + 8, __builtin_shufflevector(reBack, oddBack, 2, 10, 3, 11, 6, 14, 7, 15));
+    }
+}
+
+// A table in blocks of eight, each block in order P.
+std::vector<float> inLaneOrder(const std::vector<float> &v)
+{
+    std::vector<float> out(v.size());
+    for (std::size_t i = 0; i + 8 <= v.size(); i += 8)
+        for (std::size_t j = 0; j < 8; ++j)
+            out[i + j] = v[i + laneOrder[j]];
+    return out;
+}
+} // namespace
+
 Mdct::Mdct(std::size_t n, std::vector<float> window)
     : m_n(n), m_window(std::move(window)), m_reversedWindow(m_window.rbegin(), m_window.rend()), m_fold(n)
 {
@@ -142,6 +224,12 @@ Mdct::Mdct(std::size_t n, std::vector<float> window)
         m_postCos[i] = float(std::cos(b) * scale);
         m_postSin[i] = float(std::sin(b) * scale);
     }
+    if (n % 32 == 0) {
+        m_preCosP = inLaneOrder(m_preCos);
+        m_preSinP = inLaneOrder(m_preSin);
+        m_postCosP = inLaneOrder(m_postCos);
+        m_postSinP = inLaneOrder(m_postSin);
+    }
     // Out of place: the same codelets as in place, without copying each pass through a buffer
     // (and, checked, bit for bit the same results).
     m_buf = fftwf_alloc_complex(half);
@@ -159,6 +247,13 @@ Mdct::~Mdct()
 
 void Mdct::compute(const float *frame, float *out)
 {
+    if (!m_preCosP.empty() && simd::hasAvx2()) {
+        foldAndTwiddleAvx2(m_n, frame, m_window.data(), m_fold.data(), m_preCosP.data(), m_preSinP.data(),
+                           reinterpret_cast<float *>(m_buf));
+        fftwf_execute(m_plan);
+        postTwiddleAvx2(m_n, reinterpret_cast<const float *>(m_spectrum), m_postCosP.data(), m_postSinP.data(), out);
+        return;
+    }
     using simd::f4;
     using simd::load;
     using simd::reversed;

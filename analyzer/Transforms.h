@@ -74,6 +74,7 @@ private:
     std::vector<float> m_window, m_reversedWindow;
     std::vector<float> m_fold;
     std::vector<float> m_preCos, m_preSin, m_postCos, m_postSin;
+    std::vector<float> m_preCosP, m_preSinP, m_postCosP, m_postSinP; // the same for the AVX2 loops (N % 32 == 0)
     fftwf_complex *m_buf, *m_spectrum;
     fftwf_plan m_plan;
 };

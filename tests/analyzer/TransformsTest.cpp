@@ -2,6 +2,7 @@
 #include "GridScan.h"
 #include "HybridFilterbank.h"
 #include "ResampledGrid.h"
+#include "Simd.h"
 #include "SpectrumStats.h"
 #include "Transforms.h"
 
@@ -9,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 
@@ -265,4 +267,83 @@ TEST(ResampledGrid, ConvertsOntoOneTimeLine)
     for (std::size_t j = 100; j < out.size() - 100; ++j)
         peak = std::max(peak, double(std::fabs(out[j])));
     EXPECT_LT(peak, 1e-3);
+}
+
+// The loops built for AVX2 must give the baseline loops' results bit for bit (the thresholds were
+// fitted on those): each transform and each scan runs with them and without them. The signal is
+// a few dozen tones rounded to 16 bits, so that the scans count lines near zero among loud ones.
+TEST(Transforms, Avx2LoopsGiveTheBaselineBits)
+{
+    if (!simd::avx2Enabled())
+        GTEST_SKIP() << "this processor has no AVX2";
+    struct Restore
+    {
+        ~Restore() { simd::avx2Enabled() = true; }
+    } restore;
+    auto withAndWithout = [](auto run) {
+        simd::avx2Enabled() = false;
+        const auto baseline = run();
+        simd::avx2Enabled() = true;
+        return std::pair{baseline, run()};
+    };
+    auto sameBits = [](const std::vector<float> &a, const std::vector<float> &b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    };
+    std::vector<float> x(5 * 44100);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int tone = 0; tone < 40; ++tone) {
+        const double hz = 2000 + 19000 * u(rng), amp = 0.01 * u(rng), rate = 0.5 + 4 * u(rng);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double t = double(i) / 44100;
+            x[i] += float(amp * (0.6 + 0.4 * std::sin(2 * pi * rate * t)) * std::sin(2 * pi * hz * t));
+        }
+    }
+    for (auto &v : x)
+        v = float(std::round(double(v) * 32768) / 32768);
+
+    for (std::size_t n : {576u, 1024u}) {
+        Mdct mdct(n, n == 1024 ? kbdWindow(2 * n, 4) : sineWindow(2 * n));
+        const auto [baseline, avx2] = withAndWithout([&] {
+            std::vector<float> all, out(n);
+            for (std::size_t f = 0; f < 40; ++f) {
+                mdct.compute(x.data() + 1000 + 37 * f, out.data());
+                all.insert(all.end(), out.begin(), out.end());
+            }
+            return all;
+        });
+        EXPECT_TRUE(sameBits(baseline, avx2)) << "MDCT of " << n;
+    }
+
+    HybridFilterbank bank;
+    const std::vector<float> reversed(x.rbegin(), x.rbegin() + 8192);
+    for (auto [first, last] : {std::pair{0u, 31u}, std::pair{6u, 28u}, std::pair{28u, 31u}}) {
+        const auto [baseline, avx2] = withAndWithout([&] {
+            std::vector<float> bandSamples, lines(HybridFilterbank::granule), all;
+            bank.polyphase(reversed, 511 + 13, 121, bandSamples, first, last); // an odd count of steps
+            all = bandSamples;
+            for (std::size_t t = 0; t + 36 <= 121; t += 17) {
+                bank.granuleLines(bandSamples, t, lines.data(), first, last);
+                all.insert(all.end(), lines.begin(), lines.end());
+            }
+            return all;
+        });
+        EXPECT_TRUE(sameBits(baseline, avx2)) << "filterbank, bands " << first << ".." << last;
+    }
+
+    const auto [baseline, avx2] = withAndWithout([&] {
+        GridScan scan(std::int64_t(x.size()), std::ldexp(1.0, -15) / std::sqrt(12.0));
+        scan.offer(0, x.data(), std::int64_t(x.size()), 1);
+        return std::vector<GridResult>{scan.scan(1024, kbdWindow(2048, 4), 5000.0 / 44100, 20000.0 / 44100),
+                                       scan.scanHybrid(5000.0 / 44100, 20000.0 / 44100, 0.005)};
+    });
+    for (std::size_t i = 0; i < baseline.size(); ++i) {
+        EXPECT_GT(baseline[i].bestShare, 0) << "scan " << i << " counted no line near zero";
+        EXPECT_EQ(baseline[i].offset, avx2[i].offset) << "scan " << i;
+        EXPECT_EQ(baseline[i].candidates, avx2[i].candidates) << "scan " << i;
+        EXPECT_EQ(baseline[i].bestShare, avx2[i].bestShare) << "scan " << i;
+        EXPECT_EQ(baseline[i].referenceShare, avx2[i].referenceShare) << "scan " << i;
+        EXPECT_EQ(baseline[i].contrast, avx2[i].contrast) << "scan " << i;
+        EXPECT_EQ(baseline[i].sharpness, avx2[i].sharpness) << "scan " << i;
+    }
 }
