@@ -27,7 +27,7 @@ GridScan::GridScan(std::int64_t totalFrames, double noiseStd) : m_noiseStd(noise
     constexpr std::int64_t commonGrid = 9216;
     for (int s = 0; s < segments; ++s)
         m_starts.push_back((margin + usable * (2 * s + 1) / (2 * segments)) / commonGrid * commonGrid);
-    m_data.assign(m_starts.size(), std::vector<float>(segmentLength, 0.0f));
+    m_data.resize(m_starts.size()); // each made at the first frames offered to it
     m_filled.assign(m_starts.size(), 0);
 }
 
@@ -37,6 +37,8 @@ void GridScan::offer(std::int64_t start, const float *interleaved, std::int64_t 
     for (std::size_t s = 0; s < m_starts.size(); ++s) {
         const std::int64_t a = std::max(start, m_starts[s]);
         const std::int64_t b = std::min(start + count, m_starts[s] + std::int64_t(segmentLength));
+        if (b > a && m_data[s].empty())
+            m_data[s].assign(segmentLength, 0.0f);
         for (std::int64_t i = a; i < b; ++i) {
             const float *f = interleaved + (i - start) * channels;
             m_data[s][std::size_t(i - m_starts[s])] = channels == 2 ? 0.5f * (f[0] + f[1]) : f[0];
@@ -284,7 +286,19 @@ double GridScan::hybridShare(ZeroCounter &counter, std::size_t offset, Stretches
         // need no band samples past the last granule's end.
         const std::size_t needed =
             std::min(18 * std::size_t(granulesEach) + 36, (segmentLength - HybridFilterbank::taps - phase) / 32);
-        const std::size_t slot = phaseByPhase ? 0 : phase;
+        // Otherwise the last few phases met are kept, the latest first (the offsets a confirmation
+        // measures fall on at most a dozen phases, and the reference offsets on eight).
+        const std::size_t slot = 0;
+        if (!phaseByPhase) {
+            constexpr std::size_t keptPhases = 8;
+            std::size_t j = 0;
+            while (j + 1 < keptPhases && m_bandPhase[s][j] != int(phase))
+                ++j;
+            std::rotate(m_bandPhase[s].begin(), m_bandPhase[s].begin() + std::ptrdiff_t(j),
+                        m_bandPhase[s].begin() + std::ptrdiff_t(j) + 1);
+            std::rotate(m_bandCache[s].begin(), m_bandCache[s].begin() + std::ptrdiff_t(j),
+                        m_bandCache[s].begin() + std::ptrdiff_t(j) + 1);
+        }
         std::vector<float> &bandSamples = m_bandCache[s][slot];
         if (m_bandPhase[s][slot] != int(phase) || bandSamples.size() < needed * HybridFilterbank::bands) {
             if (m_reversed[s].empty())

@@ -112,12 +112,44 @@ PowerSpectrum::~PowerSpectrum()
     fftwf_free(m_out);
 }
 
+namespace {
+// PowerSpectrum::compute's windowing (n a multiple of 8), built for AVX2.
+KM_TARGET_AVX2 void windowAvx2(const float *frame, const float *window, std::size_t n, float *out)
+{
+    for (std::size_t i = 0; i < n; i += 8)
+        simd::store8(out + i, simd::load8(frame + i) * simd::load8(window + i));
+}
+
+// PowerSpectrum::compute's squares, re * re + im * im of bins first .. end - 1, built for AVX2.
+KM_TARGET_AVX2 void powerAvx2(const float *spectrum, std::size_t first, std::size_t end, float *power)
+{
+    using simd::f8;
+    std::size_t k = first;
+    for (; k + 8 <= end; k += 8) {
+        const f8 u = simd::load8(spectrum + 2 * k), v = simd::load8(spectrum + 2 * k + 8);
+        const f8 re = __builtin_shufflevector(u, v, 0, 2, 8, 10, 4, 6, 12, 14); // bins in order 0 1 4 5 2 3 6 7
+        const f8 im = __builtin_shufflevector(u, v, 1, 3, 9, 11, 5, 7, 13, 15);
+        const f8 p = re * re + im * im;
+        simd::store8(power + k, __builtin_shufflevector(p, p, 0, 1, 4, 5, 2, 3, 6, 7));
+    }
+    for (; k < end; ++k)
+        power[k] = spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1];
+}
+} // namespace
+
 void PowerSpectrum::compute(const float *frame, float *power, std::size_t first, std::size_t end)
 {
+    end = std::min(end, bins());
+    if (m_n % 8 == 0 && simd::hasAvx2()) {
+        windowAvx2(frame, m_window.data(), m_n, m_in);
+        fftwf_execute(m_plan);
+        powerAvx2(reinterpret_cast<const float *>(m_out), first, end, power);
+        return;
+    }
     for (std::size_t i = 0; i < m_n; ++i)
         m_in[i] = frame[i] * m_window[i];
     fftwf_execute(m_plan);
-    for (std::size_t k = first; k < std::min(end, bins()); ++k)
+    for (std::size_t k = first; k < end; ++k)
         power[k] = m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1];
 }
 

@@ -315,6 +315,19 @@ TEST(Transforms, Avx2LoopsGiveTheBaselineBits)
         EXPECT_TRUE(sameBits(baseline, avx2)) << "MDCT of " << n;
     }
 
+    for (std::size_t n : {576u, 4096u}) {
+        PowerSpectrum spectrum(n, n == 576 ? hann(n) : blackmanHarris(n));
+        const auto [baseline, avx2] = withAndWithout([&] {
+            std::vector<float> all, power(spectrum.bins(), 0.0f);
+            for (std::size_t f = 0; f < 10; ++f) {
+                spectrum.compute(x.data() + 5000 + 911 * f, power.data(), f == 0 ? 0 : 27, spectrum.bins() - 3 * f);
+                all.insert(all.end(), power.begin(), power.end());
+            }
+            return all;
+        });
+        EXPECT_TRUE(sameBits(baseline, avx2)) << "power spectrum of " << n;
+    }
+
     HybridFilterbank bank;
     const std::vector<float> reversed(x.rbegin(), x.rbegin() + 8192);
     for (auto [first, last] : {std::pair{0u, 31u}, std::pair{6u, 28u}, std::pair{28u, 31u}}) {
