@@ -152,6 +152,22 @@ KM_TARGET_AVX2 void eightBandLinesAvx2(const float *mdct, const float *bandSampl
                 out[(sb0 + l) * lines + k0 + k] = acc[k][l];
     }
 }
+
+// granuleLines' butterflies between the bands from..to, built for AVX2: the eight of one pair of
+// bands side by side. Each pair changes the top eight lines of one band and the bottom eight of the
+// next, so no pair's lines are those of another and the order of the pairs does not matter.
+KM_TARGET_AVX2 void butterfliesAvx2(const float *cs, const float *ca, std::size_t from, std::size_t to, float *out)
+{
+    using simd::f8;
+    constexpr std::size_t lines = HybridFilterbank::lines;
+    const f8 c = simd::load8(cs), a = simd::load8(ca);
+    for (std::size_t sb = from; sb < to; ++sb) {
+        float *up = out + sb * lines + 10, *down = out + (sb + 1) * lines;
+        const f8 bu = simd::reversed8(simd::load8(up)), bd = simd::load8(down); // lane i: line 17 - i, line i
+        simd::store8(up, simd::reversed8(bu * c - bd * a));
+        simd::store8(down, bd * c + bu * a);
+    }
+}
 } // namespace
 
 const HybridFilterbank::Tables &HybridFilterbank::tables()
@@ -291,6 +307,10 @@ void HybridFilterbank::granuleLines(const std::vector<float> &bandSamples, std::
             lineGroup<1>(tab, bandSamples, t, std::min(g, bands - 4), out);
             g += 4;
         }
+    }
+    if (avx2) {
+        butterfliesAvx2(tab.cs, tab.ca, from, to, out);
+        return;
     }
     for (std::size_t sb = from; sb < to; ++sb)
         for (std::size_t i = 0; i < 8; ++i) {
