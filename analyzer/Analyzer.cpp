@@ -323,9 +323,10 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
             for (auto &next = holeNext[ph]; next + std::int64_t(GranuleHoles::blockLength) <= win.end();
                  next += GranuleHoles::blockLength) {
                 const auto at = std::size_t(next - win.base);
-                ex.midHoles.add(ph, win.mid.data() + at);
                 if (stereo)
-                    ex.sideHoles.add(ph, win.side.data() + at);
+                    GranuleHoles::add(ph, ex.midHoles, win.mid.data() + at, ex.sideHoles, win.side.data() + at);
+                else
+                    ex.midHoles.add(ph, win.mid.data() + at);
             }
         win.forgetBefore(std::min(stftNext, *std::min_element(std::begin(holeNext), std::end(holeNext))));
 

@@ -30,13 +30,43 @@ GranuleHoles::GranuleHoles(int sampleRate, double floorVariance)
     }
 }
 
-void GranuleHoles::add(int phase, const float *block)
+void GranuleHoles::spectrum(const float *block)
 {
     // Only the bins from the reference band up are looked at.
     m_fft.compute(block, m_power.data(), m_refLo, m_bandHi.empty() ? m_refHi : std::max(m_refHi, m_bandHi.back()));
+}
+
+void GranuleHoles::add(int phase, const float *block)
+{
+    spectrum(block);
     float ref = 0;
     for (std::size_t k = m_refLo; k < m_refHi; ++k)
         ref += m_power[k];
+    addLevels(phase, ref);
+}
+
+void GranuleHoles::add(int phase, GranuleHoles &a, const float *blockA, GranuleHoles &b, const float *blockB)
+{
+    if (a.m_refLo != b.m_refLo || a.m_refHi != b.m_refHi) {
+        a.add(phase, blockA);
+        b.add(phase, blockB);
+        return;
+    }
+    a.spectrum(blockA);
+    b.spectrum(blockB);
+    // The two sums side by side, each in its own order: each addition waits for the last of its
+    // own sum only.
+    float refA = 0, refB = 0;
+    for (std::size_t k = a.m_refLo; k < a.m_refHi; ++k) {
+        refA += a.m_power[k];
+        refB += b.m_power[k];
+    }
+    a.addLevels(phase, refA);
+    b.addLevels(phase, refB);
+}
+
+void GranuleHoles::addLevels(int phase, float ref)
+{
     m_means[0] = ref / float(m_refHi - m_refLo);
     for (std::size_t b = 0; b < m_bandLo.size(); ++b) {
         float s = 0;

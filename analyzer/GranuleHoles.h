@@ -26,6 +26,9 @@ public:
     // One block of blockLength samples at phase `phase` (0..phases-1); each phase's blocks
     // follow each other without gap.
     void add(int phase, const float *block);
+    // The same for a block of each of two signals (mid and side) at once: the same results as
+    // a.add(phase, blockA) and b.add(phase, blockB), with less waiting.
+    static void add(int phase, GranuleHoles &a, const float *blockA, GranuleHoles &b, const float *blockB);
 
     std::int64_t loudBlocks() const { return m_loud; }
     std::size_t bands() const { return m_bandLo.size(); }
@@ -39,6 +42,9 @@ public:
     double switchedShare(std::size_t b) const;
 
 private:
+    void spectrum(const float *block);              // into m_power
+    void addLevels(int phase, float referenceSum); // the rest of add(), from the sum over the reference band
+
     PowerSpectrum m_fft;
     double m_binHz;
     float m_floorBinDb;

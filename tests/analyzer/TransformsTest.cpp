@@ -1,4 +1,5 @@
 // Exact checks of the transforms and the level statistics on tiny generated signals.
+#include "GranuleHoles.h"
 #include "GridScan.h"
 #include "HybridFilterbank.h"
 #include "ResampledGrid.h"
@@ -358,5 +359,37 @@ TEST(Transforms, Avx2LoopsGiveTheBaselineBits)
         EXPECT_EQ(baseline[i].referenceShare, avx2[i].referenceShare) << "scan " << i;
         EXPECT_EQ(baseline[i].contrast, avx2[i].contrast) << "scan " << i;
         EXPECT_EQ(baseline[i].sharpness, avx2[i].sharpness) << "scan " << i;
+    }
+}
+
+// Mid and side blocks taken as a pair give each signal the statistics it gets block by block.
+TEST(GranuleHoles, APairAddsWhatTwoSingleAddsDo)
+{
+    std::mt19937 rng(23);
+    std::normal_distribution<float> noise(0, 1);
+    GranuleHoles pairMid(44100, 1e-10), pairSide(44100, 1e-10), mid(44100, 1e-10), side(44100, 1e-10);
+    std::vector<float> a(GranuleHoles::blockLength), b(GranuleHoles::blockLength);
+    for (int block = 0; block < 400; ++block) {
+        // Loud and quiet blocks (not the same ones in the two signals), the top bands now full,
+        // now empty, so that every count moves.
+        const float levelA = block % 3 ? 0.1f : 1e-6f, levelB = block % 4 == 1 ? 1e-6f : 0.05f;
+        const float top = block % 5 < 2 ? 1.0f : 0.0f;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            a[i] = levelA * (noise(rng) + (i % 2 ? top : -top));
+            b[i] = levelB * (noise(rng) + (i % 2 ? 1.0f - top : top - 1.0f));
+        }
+        const int phase = block % GranuleHoles::phases;
+        GranuleHoles::add(phase, pairMid, a.data(), pairSide, b.data());
+        mid.add(phase, a.data());
+        side.add(phase, b.data());
+    }
+    ASSERT_GT(mid.loudBlocks(), 0);
+    for (auto [pair, single] : {std::pair{&pairMid, &mid}, std::pair{&pairSide, &side}}) {
+        EXPECT_EQ(pair->loudBlocks(), single->loudBlocks());
+        for (std::size_t band = 0; band < single->bands(); ++band) {
+            EXPECT_EQ(pair->shareBelow(band, GranuleHoles::holeDb), single->shareBelow(band, GranuleHoles::holeDb));
+            EXPECT_EQ(pair->shareAbove(band, GranuleHoles::fullDb), single->shareAbove(band, GranuleHoles::fullDb));
+            EXPECT_EQ(pair->switchedShare(band), single->switchedShare(band));
+        }
     }
 }
