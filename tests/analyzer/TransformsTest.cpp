@@ -329,6 +329,31 @@ TEST(Transforms, Avx2LoopsGiveTheBaselineBits)
         EXPECT_TRUE(sameBits(baseline, avx2)) << "power spectrum of " << n;
     }
 
+    {
+        // Long-term statistics of a few spectra (2049 bins: a last band of one bin) and fastDb
+        // of values from silence to full scale.
+        PowerSpectrum spectrum(4096, blackmanHarris(4096));
+        const auto [baseline, avx2] = withAndWithout([&] {
+            SpectrumStats stats(spectrum.bins(), 1e-9);
+            std::vector<float> power(spectrum.bins());
+            for (std::size_t f = 0; f < 30; ++f) {
+                spectrum.compute(x.data() + 2048 * f, power.data());
+                stats.add(power.data());
+            }
+            std::vector<double> all;
+            for (const auto &v : {stats.meanDb(), stats.percentileDb(0.1), stats.percentileDb(0.9)})
+                all.insert(all.end(), v.begin(), v.end());
+            std::vector<float> db(power.size());
+            power[3] = 0;
+            power[11] = -1;
+            fastDb(power.data(), db.data(), power.size());
+            all.insert(all.end(), db.begin(), db.end()); // each float exactly
+            return all;
+        });
+        ASSERT_EQ(baseline.size(), avx2.size());
+        EXPECT_EQ(std::memcmp(baseline.data(), avx2.data(), baseline.size() * sizeof(double)), 0) << "spectrum statistics";
+    }
+
     HybridFilterbank bank;
     const std::vector<float> reversed(x.rbegin(), x.rbegin() + 8192);
     for (auto [first, last] : {std::pair{0u, 31u}, std::pair{6u, 28u}, std::pair{28u, 31u}}) {
