@@ -44,12 +44,35 @@ double lowerBound(double p, double n)
     return (p + z2 / (2 * n) - std::sqrt(z2 * p * (1 - p) / n + z2 * z2 / (4 * n * n))) / (1 + z2 / n);
 }
 
+// linesOf's four-lane loop on eight lanes, built for AVX2, for lines [k, hi) in steps of eight;
+// returns where it stopped. Square roots and divisions are correctly rounded in either width.
+KM_TARGET_AVX2 std::size_t linesOfAvx2(const float *x, std::size_t k, std::size_t hi, float least, float scale2,
+                                       float *y, float *var)
+{
+    using simd::f8;
+    using simd::i8;
+    const f8 leastV = simd::splat8(least), scaleV = simd::splat8(scale2), tiny = simd::splat8(1e-30f);
+    const i8 magnitude = simd::i8{} + 0x7FFFFFFF;
+    for (; k + 8 <= hi; k += 8) {
+        const f8 a = __builtin_bit_cast(f8, __builtin_bit_cast(i8, simd::load8(x + k)) & magnitude);
+        const i8 keep = a >= leastV;
+        const f8 root = __builtin_ia32_sqrtps256(a);
+        simd::store8(y + k, __builtin_bit_cast(f8, keep & __builtin_bit_cast(i8, __builtin_ia32_sqrtps256(a * root))));
+        // as _mm_max_ps(root, tiny): root where it is the larger, else tiny
+        const f8 floor = __builtin_bit_cast(f8, root > tiny ? __builtin_bit_cast(i8, root) : __builtin_bit_cast(i8, tiny));
+        simd::store8(var + k, __builtin_bit_cast(f8, keep & __builtin_bit_cast(i8, scaleV / floor)));
+    }
+    return k;
+}
+
 // |x|^(3/4) of lines [lo, hi) and the variance the rounding noise gives it; 0 for lines too
 // quiet to count.
 void linesOf(const float *x, std::size_t lo, std::size_t hi, double noiseStd, float *y, float *var)
 {
     const auto least = float(minSnr * noiseStd), scale2 = float(0.5625 * noiseStd * noiseStd);
     std::size_t k = lo;
+    if (simd::hasAvx2())
+        k = linesOfAvx2(x, k, hi, least, scale2, y, var);
 #if defined(__SSE2__)
     const __m128 leastV = _mm_set1_ps(least), scaleV = _mm_set1_ps(scale2), signBit = _mm_set1_ps(-0.0f),
                  tiny = _mm_set1_ps(1e-30f);
