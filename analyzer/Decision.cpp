@@ -99,28 +99,24 @@ constexpr Model lossyModel = Model::from(fitted::lossy);
 // encoded at a high bitrate, given what the track lets it see.
 constexpr Model cddaModel = Model::from(fitted::cdda);
 
-// The frame-grid contrasts beyond which a track carries a codec's own trace, one per scan: 1.5
-// times the highest contrast any genuine calibration track gave on that grid, plus 0.02. Below
-// them the wall, the residue above it and the switched granules can never make an MPEG verdict
-// on their own (decaying notes and steep converter filters show them too).
+// The measures beyond which a track carries a codec's own trace, one each: 1.5 times the highest
+// value any genuine calibration track gave, plus 0.02. Below them the wall, the residue above it
+// and the switched granules can never make an MPEG verdict on their own (decaying notes and
+// steep converter filters show them too).
 //
-// AAC's KBD grid counts by its sharpness (how far the best offset stands over the offsets one
-// sample beside it), not by its contrast: a genuine bell's sustained partials reached a KBD
-// contrast of 0.29, beyond the threshold fitted without it, but lines that sinusoids leave near
-// zero drift slowly with the offset, while a codec's zeroed lines sit on its grid alone. The
-// Vorbis grid's sharpness is measured but makes no trace: genuine FM sweeps reached 0.28 on it
-// with counts far beyond chance.
-//
-// A ratio of shares can be large by chance where it rests on a handful of lines (on a quiet,
-// sparse track, re-rounding the same master with fresh dither moved one past its threshold in
-// some roundings and not in others), so a trace also needs its counts to lie at least
-// `minSignificance` standard deviations beyond chance (GridResult::significance for the MP3
-// grids, against the far offsets; sharpnessSignificance for the KBD grid, against the offsets
-// beside the best).
-//
-// The AAC lattice (`latticeAac`: how many lines lie on AAC's quantisation lattice at its grid,
-// against the offsets beside it and far from it) makes a trace in the same way, where at least
+// MP3's grid counts by its contrast, where the counts behind it lie at least `minSignificance`
+// standard deviations beyond chance (GridResult::significance, against the far offsets): a ratio
+// of shares can be large where it rests on a handful of lines (on a quiet, sparse track,
+// re-rounding the same master with fresh dither moved one past its threshold in some roundings
+// and not in others). AAC counts by its quantisation lattice (`latticeAac`: how many lines lie
+// on its lattice at its grid, against the offsets beside it and far from it), where at least
 // `minLatticeLines` lines were tested: on fewer, chance values grow.
+//
+// The MDCT grids' contrasts and sharpness make no trace. A genuine bell's sustained partials
+// reached a KBD contrast of 0.29; genuine FM sweeps reached a Vorbis sharpness of 0.28, and one,
+// rounded again with fresh dither, a KBD sharpness of 0.24, each with counts far beyond chance
+// (a sweep's near-zero lines move with the rounding). With the lattice, neither found an AAC
+// decode it missed.
 struct TracedScan
 {
     double Features::*ratio;
@@ -130,7 +126,6 @@ struct TracedScan
 constexpr double minSignificance = 5, minLatticeLines = 100;
 constexpr TracedScan tracedScans[] = {{&Features::gridMp3, &Features::gridMp3Z, minSignificance},
                                       {&Features::gridMp3At32k, &Features::gridMp3At32kZ, minSignificance},
-                                      {&Features::gridAacKbdSharpness, &Features::gridAacKbdSharpnessZ, minSignificance},
                                       {&Features::latticeAac, &Features::latticeAacLines, minLatticeLines}};
 static_assert(std::size(tracedScans) == std::size(fitted::trace));
 

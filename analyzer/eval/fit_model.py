@@ -22,13 +22,13 @@ category and generator). A file's generator is the manifest's `generator` column
 old corpus carry the leading letters of their name.
 
 What is fitted (the same in every fold):
-- the frame-grid trace thresholds, one per scan (MP3 hybrid at 44.1 and at 32 kHz; for AAC's KBD
-  MDCT the sharpness of the best offset against the offsets one sample beside it): 1.5 times
-  the highest value any genuine file of the fit gave on it, plus 0.02; a trace also needs that
-  scan's counts 5 standard deviations beyond chance (chosen). The MP3 grid at 44.1 kHz also
-  makes a trace by its significance alone, beyond 1.5 times the highest any genuine file gave
-  plus 0.5. Without a trace, no MPEG verdict; with one, an MPEG verdict whose percentage is the
-  lossy model's, but at least 90.
+- the trace thresholds, one per measure (MP3 hybrid grid at 44.1 and at 32 kHz, AAC's
+  quantisation lattice): 1.5 times the highest value any genuine file of the fit gave on it,
+  plus 0.02; an MP3 trace also needs that scan's counts 5 standard deviations beyond chance, the
+  lattice 100 lines tested (both chosen). The MP3 grid at 44.1 kHz also makes a trace by its
+  significance alone, beyond 1.5 times the highest any genuine file gave plus 0.5. Without a
+  trace, no MPEG verdict; with one, an MPEG verdict whose percentage is the lossy model's, but
+  at least 90.
 - the lossy model: logistic, genuine files (3x weight in total) against the decodes that carry a
   frame grid (MP3, AAC, Vorbis); inputs without hf and tracking.
 - the CDDA model: logistic, genuine files against every decode in equal total weight (the hardest
@@ -50,28 +50,26 @@ import sys
 # TRACE_FACTOR, plus TRACE_MARGIN.
 TRACE_FACTOR = 1.5
 TRACE_MARGIN = 0.02
-# The scans whose contrast can carry an MPEG verdict, by their --features names.
-# AAC's KBD grid carries a trace by its sharpness, not by its contrast: a genuine bell's
-# sustained partials gave a KBD contrast of 0.29 (beyond the threshold fitted without it) but a
-# sharpness no higher than other genuine tracks'. The Vorbis grid's sharpness no longer carries
-# one: genuine FM sweeps of the unseen check reached 0.28 on it with counts far beyond chance,
-# and without it no target moved but the share of Vorbis decodes called MPEG rather than
-# "Could not qualify". The contrasts stay inputs of the lossy model.
-#
-# The AAC lattice (`lattice_aac`: how many lines lie on the codec's quantisation lattice at its
-# grid, against the offsets beside it and far from it) carries a trace like the others, where at
-# least MIN_LATTICE_LINES lines were tested: on fewer, chance values grow.
-SCANS = ("grid_mp3", "grid_mp3_32k", "grid_aac_kbd_sharpness", "lattice_aac")
-# Each trace also needs counts beyond chance: the best offset's near-zero lines at least MIN_Z
-# standard deviations over the far offsets' (MP3) or over the offsets one sample beside it
-# (AAC). A ratio of shares that rests on a handful of lines can be large by chance: on quiet
+# The scans whose contrast can carry an MPEG verdict, by their --features names: MP3's grid at
+# 44.1 and 32 kHz, and AAC's quantisation lattice (`lattice_aac`: how many lines lie on the
+# codec's lattice at its grid, against the offsets beside it and far from it), where at least
+# MIN_LATTICE_LINES lines were tested (on fewer, chance values grow).
+# The MDCT grids' contrasts and sharpness carry none. A genuine bell's sustained partials gave a
+# KBD contrast of 0.29, beyond the threshold fitted without it. Genuine numpy FM sweeps of the
+# unseen check reached a Vorbis sharpness of 0.28 with counts far beyond chance, and one of them,
+# rounded again with fresh dither, a KBD sharpness of 0.24 (threshold 0.22) with counts 9
+# deviations beyond chance: the sharpness of a sweep's near-zero lines moves with the rounding.
+# With the lattice in, neither sharpness found an AAC decode it missed (two MP3 decodes of 3164);
+# the contrasts stay inputs of the lossy model.
+SCANS = ("grid_mp3", "grid_mp3_32k", "lattice_aac")
+# Each MP3 trace also needs counts beyond chance: the best offset's near-zero lines at least MIN_Z
+# standard deviations over the far offsets'. A ratio of shares that rests on a handful of lines can be large by chance: on quiet
 # FM sweeps of the unseen check, rounding the same master with fresh dither moved it past its
 # threshold in some roundings and not in others. Chosen, not fitted.
 MIN_Z = 5.0
 MIN_LATTICE_LINES = 100
 # What each scan's trace needs besides its ratio: a measure of support and its minimum.
-SUPPORT = (("grid_mp3_z", MIN_Z), ("grid_mp3_32k_z", MIN_Z), ("grid_aac_kbd_sharpness_z", MIN_Z),
-           ("lattice_aac_lines", MIN_LATTICE_LINES))
+SUPPORT = (("grid_mp3_z", MIN_Z), ("grid_mp3_32k_z", MIN_Z), ("lattice_aac_lines", MIN_LATTICE_LINES))
 # The MP3 grid at 44.1 kHz also carries a trace by its significance alone, where that lies
 # beyond Z_FACTOR times the highest any genuine file of the fit gave, plus Z_MARGIN (and its
 # ratio is at least TRACE_MARGIN): a high-bitrate encode zeroes few lines, but on a long, loud

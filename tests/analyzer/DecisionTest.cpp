@@ -223,16 +223,14 @@ TEST(Decision, MpegNeedsAFrameGridTrace)
         const Verdict none = decide(cdFormat(), f);
         EXPECT_EQ(none.kind, Verdict::Kind::Unqualified) << c.what;
 
-        // The grid of an MP3 encode made at 32 kHz, of one at 44.1 kHz, an AAC grid that stands
-        // sharply over the offsets beside it and AAC's quantisation lattice, each with counts far
-        // beyond chance (for the lattice: on many lines).
+        // The grid of an MP3 encode made at 32 kHz, of one at 44.1 kHz and AAC's quantisation
+        // lattice, each with counts far beyond chance (for the lattice: on many lines).
         struct Scan
         {
             double Features::*ratio, Features::*significance; // for the lattice: lines tested
         };
         for (const Scan &scan : {Scan{&Features::gridMp3At32k, &Features::gridMp3At32kZ},
                                  Scan{&Features::gridMp3, &Features::gridMp3Z},
-                                 Scan{&Features::gridAacKbdSharpness, &Features::gridAacKbdSharpnessZ},
                                  Scan{&Features::latticeAac, &Features::latticeAacLines}}) {
             Features traced = f;
             traced.*scan.ratio = 0.8;
@@ -254,11 +252,13 @@ TEST(Decision, MpegNeedsAFrameGridTrace)
         fewLines.gridMp3Z = 6;
         EXPECT_FALSE(hasCodecTrace(fewLines)) << c.what;
 
-        // Genuine FM sweeps: a sharp Vorbis grid with counts beyond chance is no trace.
+        // Genuine FM sweeps: sharp MDCT grids with counts beyond chance are no trace.
         Features sweep = f;
         sweep.gridVorbis = 0.3;
         sweep.gridVorbisSharpness = 0.28;
         sweep.gridVorbisSharpnessZ = 12;
+        sweep.gridAacKbdSharpness = 0.4;
+        sweep.gridAacKbdSharpnessZ = 9;
         EXPECT_FALSE(hasCodecTrace(sweep)) << c.what;
         EXPECT_NE(decide(cdFormat(), sweep).kind, Verdict::Kind::Mpeg) << c.what;
 
