@@ -353,6 +353,9 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
         {"pink_aac128.wav", "This track looks like MPEG"},
         {"white_aac192.wav", "This track looks like MPEG"},
         {"pink_aac256.wav", "This track looks like MPEG"},
+        // Quiet plucks at AAC 256 kbps: the encoder zeroed no line the music kept, but the lines
+        // it kept lie on its quantisation lattice.
+        {"quiet_aac256.wav", "This track looks like MPEG"},
         {"pink_96.wav", "This track looks like MPEG"},
         // Opus leaves no grid the scans find; its 20 kHz cut with nothing above is no ground
         // for a CDDA verdict.
