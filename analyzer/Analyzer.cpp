@@ -205,7 +205,8 @@ struct Extractor
         // synthesisers that work in blocks of 64 samples leave a faint mark on every grid that
         // is a multiple of 64.
         const double gridLow = 5000 / sr;
-        const GridResult kbd = grid.scan(1024, kbdWindow(2048, 4), gridLow, gridTop);
+        std::vector<std::pair<double, std::size_t>> ranking;
+        const GridResult kbd = grid.scan(1024, kbdWindow(2048, 4), gridLow, gridTop, &ranking);
         f.gridAacKbd = kbd.contrast;
         f.gridAacKbdSharpness = kbd.sharpness;
         f.gridAacKbdSharpnessZ = kbd.sharpnessSignificance;
@@ -216,7 +217,7 @@ struct Extractor
         const LatticeResult aac = lattice.scan(1000 / sr, gridTop, kbd.offset);
         f.latticeAac = aac.contrast;
         f.latticeAacLines = double(aac.tested);
-        const GridResult vorbis = grid.scan(1024, vorbisWindow(2048), gridLow, gridTop);
+        const GridResult vorbis = grid.scan(1024, vorbisWindow(2048), gridLow, gridTop, &ranking);
         f.gridVorbis = vorbis.contrast;
         f.gridVorbisSharpness = vorbis.sharpness;
         f.gridVorbisSharpnessZ = vorbis.sharpnessSignificance;

@@ -2,8 +2,8 @@
 // Written by analyzer/eval/fit_model.py fit c2.csv calib.csv test.csv; do not edit by hand.
 // Inputs: low_wall, high_wall, above, switched, side_switched, grid_mdct, grid_mp3, hf, tracking.
 namespace km::analyzer::fitted {
-inline constexpr double lossy[] = {3.9938, 0.1395, 0.0390, -0.8957, 0.4321, 3.0577, 1.8425, 3.0027, 0.0000, 0.0000};
-inline constexpr double cdda[] = {7.0833, -0.0264, 0.1220, 0.1564, 0.2807, 3.7074, 1.5710, 2.0352, 0.0812, -0.8035};
+inline constexpr double lossy[] = {3.9213, 0.1170, 0.0200, -0.8763, 0.2094, 3.1516, 1.5921, 2.8792, 0.0000, 0.0000};
+inline constexpr double cdda[] = {7.2278, -0.0354, 0.0966, 0.1279, 0.2293, 3.7202, 1.3882, 2.0172, 0.1138, -0.7744};
 // Trace thresholds of the scans grid_mp3, grid_mp3_32k, lattice_aac.
 inline constexpr double trace[] = {0.2073, 0.1537, 0.0315};
 inline constexpr double maxSwitched = 0.077836;

@@ -396,7 +396,8 @@ GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double rel
     });
 }
 
-GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, double loFraction, double hiFraction)
+GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, double loFraction, double hiFraction,
+                          std::vector<std::pair<double, std::size_t>> *ranking)
 {
     if (filledSegments() < segments / 2 || n > maxGrid)
         return {};
@@ -407,9 +408,16 @@ GridResult GridScan::scan(std::size_t n, const std::vector<float> &window, doubl
         return {};
     ZeroCounter counter(n, kLo, kHi, m_noiseStd, 0.0);
     // Every offset on a few stretches.
-    std::vector<std::pair<double, std::size_t>> coarse(n);
-    for (std::size_t o = 0; o < n; ++o)
-        coarse[o] = {zeroShare(mdct, counter, o, searchStretches, 2, nullptr), o};
+    std::vector<std::pair<double, std::size_t>> coarse;
+    if (ranking && ranking->size() == n) {
+        coarse = *ranking;
+    } else {
+        coarse.resize(n);
+        for (std::size_t o = 0; o < n; ++o)
+            coarse[o] = {zeroShare(mdct, counter, o, searchStretches, 2, nullptr), o};
+        if (ranking)
+            *ranking = coarse;
+    }
     return confirm(coarse, [&](std::size_t o, std::int64_t *cand) {
         return zeroShare(mdct, counter, o, confirmStretches, framesPerSegment, cand);
     }, true);

@@ -56,7 +56,10 @@ public:
 
     // Runs the search on grid `n` with `window`, counting coefficients between the two
     // frequencies (given as fractions of the sample rate).
-    GridResult scan(std::size_t n, const std::vector<float> &window, double loFraction, double hiFraction);
+    // `ranking`: where given empty, receives every offset's share of the search; where given
+    // filled (by a scan of the same grid), the search is skipped and its best offsets confirmed.
+    GridResult scan(std::size_t n, const std::vector<float> &window, double loFraction, double hiFraction,
+                    std::vector<std::pair<double, std::size_t>> *ranking = nullptr);
 
     // The same search on MP3's hybrid filterbank grid (576 lines a granule); `relative` is the
     // share of the neighbours' level below which a line counts as zeroed, since the filterbank
