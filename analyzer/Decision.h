@@ -34,8 +34,9 @@ double lossyProbability(const Features &f);
 // Probability of genuine origin against a high-bitrate encode of the same music (the CDDA model).
 double genuineProbability(const Features &f);
 
-// Whether a frame-grid contrast lies beyond anything genuine audio gave: the trace an MPEG
-// verdict needs, and that makes one.
+// Whether an MP3 frame-grid contrast or AAC's quantisation lattice lies beyond anything genuine
+// audio gave, on counts that chance does not explain: the trace an MPEG verdict needs, and that
+// makes one.
 bool hasCodecTrace(const Features &f);
 
 Verdict decide(const AudioFormat &format, const Features &f);
