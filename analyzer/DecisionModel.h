@@ -8,6 +8,6 @@ inline constexpr double cdda[] = {7.2278, -0.0354, 0.0966, 0.1279, 0.2293, 3.720
 inline constexpr double trace[] = {0.2073, 0.1537, 0.0315};
 inline constexpr double maxSwitched = 0.077836;
 inline constexpr double maxSideSwitched = 0.089123;
-// The significance the MP3 grid's trace needs without the ratio (the others need 5, chosen).
+// The significance the MP3 grid's trace needs without the ratio (with it, 5, chosen).
 inline constexpr double mp3Significance = 7.0819;
 } // namespace km::analyzer::fitted

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace km::analyzer {
 
@@ -54,42 +55,62 @@ int GridScan::filledSegments() const
 }
 
 namespace {
-// The sliding count of ZeroCounter::count for L blocks (a multiple of eight), eight lanes at a
-// time, built for AVX2: each lane runs exactly the four-lane loop's operations. `sq` holds the
-// squares lane by lane, row k for line k; counts go to `candidates` and `zeros`, one per lane.
-template <std::size_t L, bool Relative>
-KM_TARGET_AVX2 void slideAndCountAvx2(const float *sq, std::size_t lo, std::size_t kLo, std::size_t kHi,
-                                      std::size_t n, float loud2f, float zero2f, float rel2f,
-                                      std::int32_t *candidates, std::int32_t *zeros)
+// The sliding count of ZeroCounter::count for L blocks, W lanes at a time (F and I: vectors of W
+// floats and of W ints): the energy of the lines k-8 .. k+8 without line k, slid along, and the
+// lines that count and are near zero among them. `sq` holds the squares lane by lane, row k for
+// line k; counts go to `candidates` and `zeros`, one per lane. Each lane does the same
+// operations in the same order whatever W, so the four-lane loop and the eight-lane one built
+// for AVX2 give the same counts. Vectors are moved with memcpy, never passed by value, so the
+// eight-lane instance is built only where it is inlined, into a function built for AVX2.
+template <class F, class I, std::size_t W, std::size_t L, bool Relative>
+[[gnu::always_inline]] inline void slideAndCount(const float *sq, std::size_t lo, std::size_t kLo, std::size_t kHi,
+                                                 std::size_t n, float loud2f, float zero2f, float rel2f,
+                                                 std::int32_t *candidates, std::int32_t *zeros)
 {
-    using simd::f8;
-    using simd::i8;
-    constexpr std::size_t V = L / 8;
-    f8 window[V] = {};
+    static_assert(L % W == 0);
+    constexpr std::size_t V = L / W;
+    F window[V] = {}, loud2, zero2, rel2, row;
+    for (std::size_t j = 0; j < W; ++j) {
+        loud2[j] = loud2f;
+        zero2[j] = zero2f;
+        rel2[j] = rel2f;
+    }
     for (std::size_t k = lo; k < std::min(n, kLo + neighbourhood + 1); ++k)
-        for (std::size_t v = 0; v < V; ++v)
-            window[v] += simd::load8(sq + k * L + 8 * v);
-    const f8 loud2 = simd::splat8(loud2f), zero2 = simd::splat8(zero2f), rel2 = simd::splat8(rel2f);
-    i8 cand[V] = {}, zero[V] = {};
+        for (std::size_t v = 0; v < V; ++v) {
+            std::memcpy(&row, sq + k * L + W * v, sizeof row);
+            window[v] += row;
+        }
+    I cand[V] = {}, zero[V] = {};
     for (std::size_t k = kLo; k < kHi; ++k) {
         const float *c = sq + k * L, *leaving = sq + (k - neighbourhood) * L, *entering = sq + (k + neighbourhood + 1) * L;
         for (std::size_t v = 0; v < V; ++v) {
-            const f8 c2 = simd::load8(c + 8 * v);
-            const f8 around = window[v] - c2;
-            const i8 loud = around >= loud2;
+            F c2;
+            std::memcpy(&c2, c + W * v, sizeof c2);
+            const F around = window[v] - c2;
+            const I loud = around >= loud2; // all bits set where true
             cand[v] -= loud;
             if constexpr (Relative)
                 zero[v] -= loud & ((c2 < zero2) | (c2 < rel2 * around));
             else
                 zero[v] -= loud & (c2 < zero2);
-            window[v] -= simd::load8(leaving + 8 * v);
-            window[v] += simd::load8(entering + 8 * v);
+            std::memcpy(&row, leaving + W * v, sizeof row);
+            window[v] -= row;
+            std::memcpy(&row, entering + W * v, sizeof row);
+            window[v] += row;
         }
     }
     for (std::size_t l = 0; l < L; ++l) {
-        candidates[l] = cand[l / 8][l % 8];
-        zeros[l] = zero[l / 8][l % 8];
+        candidates[l] = cand[l / W][l % W];
+        zeros[l] = zero[l / W][l % W];
     }
+}
+
+template <std::size_t L, bool Relative>
+KM_TARGET_AVX2 void slideAndCountAvx2(const float *sq, std::size_t lo, std::size_t kLo, std::size_t kHi,
+                                      std::size_t n, float loud2, float zero2, float rel2,
+                                      std::int32_t *candidates, std::int32_t *zeros)
+{
+    slideAndCount<simd::f8, simd::i8, 8, L, Relative>(sq, lo, kLo, kHi, n, loud2, zero2, rel2, candidates, zeros);
 }
 } // namespace
 
@@ -193,43 +214,19 @@ private:
         }
         for (std::size_t l = 0; l < L; ++l)
             sq[hi * L + l] = 0.0f;
+        std::int32_t candidates[L], zeros[L];
+        bool counted = false;
         if constexpr (L % 8 == 0)
             if (simd::hasAvx2()) {
-                std::int32_t candidates[L], zeros[L];
                 slideAndCountAvx2<L, Relative>(sq, lo, m_kLo, m_kHi, m_n, m_loud2, m_zero2, m_rel2, candidates, zeros);
-                for (std::size_t l = 0; l < m_used; ++l) {
-                    m_candidates += candidates[l];
-                    m_zeros += zeros[l];
-                }
-                return;
+                counted = true;
             }
-        // Energy of the lines k-8 .. k+8 without line k, slid along.
-        constexpr std::size_t V = L / 4;
-        f4 window[V] = {};
-        for (std::size_t k = lo; k < std::min(m_n, m_kLo + neighbourhood + 1); ++k)
-            for (std::size_t v = 0; v < V; ++v)
-                window[v] += simd::load(sq + k * L + 4 * v);
-        const f4 loud2 = simd::splat(m_loud2), zero2 = simd::splat(m_zero2), rel2 = simd::splat(m_rel2);
-        i4 candidates[V] = {}, zeros[V] = {};
-        for (std::size_t k = m_kLo; k < m_kHi; ++k) {
-            const float *c = sq + k * L, *leaving = sq + (k - neighbourhood) * L,
-                        *entering = sq + (k + neighbourhood + 1) * L;
-            for (std::size_t v = 0; v < V; ++v) {
-                const f4 c2 = simd::load(c + 4 * v);
-                const f4 around = window[v] - c2;
-                const i4 loud = around >= loud2; // all bits set where true
-                candidates[v] -= loud;
-                if constexpr (Relative)
-                    zeros[v] -= loud & ((c2 < zero2) | (c2 < rel2 * around));
-                else
-                    zeros[v] -= loud & (c2 < zero2);
-                window[v] -= simd::load(leaving + 4 * v);
-                window[v] += simd::load(entering + 4 * v);
-            }
-        }
+        if (!counted)
+            slideAndCount<f4, i4, 4, L, Relative>(sq, lo, m_kLo, m_kHi, m_n, m_loud2, m_zero2, m_rel2, candidates,
+                                                  zeros);
         for (std::size_t l = 0; l < m_used; ++l) {
-            m_candidates += candidates[l / 4][l % 4];
-            m_zeros += zeros[l / 4][l % 4];
+            m_candidates += candidates[l];
+            m_zeros += zeros[l];
         }
     }
 
@@ -348,7 +345,6 @@ GridResult GridScan::confirm(std::vector<std::pair<double, std::size_t>> coarse,
     result.bestShare = best;
     result.referenceShare = reference[6];
     const double cand = double(result.candidates);
-    result.zeros = std::llround(best * cand);
     if (result.candidates >= 500) {
         result.contrast = std::log10((result.bestShare + 0.002) / (result.referenceShare + 0.002));
         // In counts of lines: the binomial spread of the reference share over this many lines,

@@ -35,7 +35,6 @@ struct GridResult
     double sharpnessSignificance = 0;
     int offset = -1;
     std::int64_t candidates = 0;
-    std::int64_t zeros = 0; // near-zero lines at the best offset, of `candidates`
 };
 
 class ZeroCounter;

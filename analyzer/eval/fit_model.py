@@ -63,9 +63,10 @@ TRACE_MARGIN = 0.02
 # the contrasts stay inputs of the lossy model.
 SCANS = ("grid_mp3", "grid_mp3_32k", "lattice_aac")
 # Each MP3 trace also needs counts beyond chance: the best offset's near-zero lines at least MIN_Z
-# standard deviations over the far offsets'. A ratio of shares that rests on a handful of lines can be large by chance: on quiet
-# FM sweeps of the unseen check, rounding the same master with fresh dither moved it past its
-# threshold in some roundings and not in others. Chosen, not fitted.
+# standard deviations over the far offsets'. A ratio of shares that rests on a handful of lines
+# can be large by chance: on quiet FM sweeps of the unseen check, rounding the same master with
+# fresh dither moved it past its threshold in some roundings and not in others. Chosen, not
+# fitted.
 MIN_Z = 5.0
 MIN_LATTICE_LINES = 100
 # What each scan's trace needs besides its ratio: a measure of support and its minimum.
@@ -75,11 +76,11 @@ SUPPORT = (("grid_mp3_z", MIN_Z), ("grid_mp3_32k_z", MIN_Z), ("lattice_aac_lines
 # ratio is at least TRACE_MARGIN): a high-bitrate encode zeroes few lines, but on a long, loud
 # track those few stand out far beyond chance, while genuine tracks' best offsets do not
 # (highest 4.4 on 1488 calibration files, 4.1 on the unseen check's 667).
-Z_SCAN = "grid_mp3_z"
+Z_SCAN, Z_RATIO = "grid_mp3_z", "grid_mp3"
 Z_FACTOR = 1.5
 Z_MARGIN = 0.5
-# A CDDA verdict needs switched granules no more common than in any genuine file of the fit (the
-# 99th percentile cost genuine tracks whose notes decay in steps a CDDA verdict).
+# A CDDA verdict needs switched granules no more common than in any genuine file of the fit (at
+# the 99th percentile, genuine tracks whose notes decay in steps lost their CDDA verdict).
 SWITCHED_QUANTILE = 1.0
 # Without content above where encoders cut that follows the music (20.5-21.5 kHz against
 # 16-19.5 kHz, correlation below MIN_TRACKING) a CDDA verdict says at most UNPROVEN_CDDA.
@@ -132,7 +133,7 @@ def mdct_grid(r):
 def has_trace(r, params):
     if any(num(r, s) >= t and num(r, z) >= least for s, (z, least), t in zip(SCANS, SUPPORT, params["trace"])):
         return True
-    return num(r, Z_SCAN[:-2]) >= TRACE_MARGIN and num(r, Z_SCAN) >= params["mp3_significance"]
+    return num(r, Z_RATIO) >= TRACE_MARGIN and num(r, Z_SCAN) >= params["mp3_significance"]
 
 
 def inputs(r):
@@ -306,7 +307,7 @@ def constants(params, sources):
         f"inline constexpr double trace[] = {arr(params['trace'])};",
         f"inline constexpr double maxSwitched = {params['max_switched']:.6f};",
         f"inline constexpr double maxSideSwitched = {params['max_side_switched']:.6f};",
-        "// The significance the MP3 grid's trace needs without the ratio (the others need "
+        "// The significance the MP3 grid's trace needs without the ratio (with it, "
         + f"{MIN_Z:g}, chosen).",
         f"inline constexpr double mp3Significance = {params['mp3_significance']:.4f};",
         "} // namespace km::analyzer::fitted",
@@ -348,8 +349,7 @@ def main():
         for g in gens:
             params = fit_decision([r for r in report if r["generator"] != g] + calib)
             print(f"held out {g}: trace thresholds " + " ".join(f"{t:.3f}" for t in params["trace"])
-              + f", MP3 significance {params['mp3_significance']:.2f}",
-                  file=sys.stderr)
+                  + f", MP3 significance {params['mp3_significance']:.2f}", file=sys.stderr)
             for r in report:
                 if r["generator"] != g:
                     continue
