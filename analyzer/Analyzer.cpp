@@ -285,7 +285,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
                  BandTracking(stft.bins(), double(fmt.sampleRate) / double(stftLength), stftFloor)};
     GridScan grid(fmt.frames, std::sqrt(msVar));
     ResampledGrid grid32(fmt.frames, fmt.sampleRate, std::sqrt(msVar));
-    LatticeScan lattice(grid.stretchStarts(), fmt.channels, std::sqrt(sampleVar));
+    LatticeScan lattice(grid, fmt.channels, std::sqrt(sampleVar));
 
     SignalWindow win;
     std::int64_t stftNext = 0;
@@ -306,7 +306,6 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
         addLevels(block, clipLevel, sumSquares, fullScale);
         grid.offer(position, block.data(), got, fmt.channels);
         grid32.offer(position, block.data(), got, fmt.channels);
-        lattice.offer(position, block.data(), got, fmt.channels);
         win.append(block.data(), got, fmt.channels);
         position += got;
 

@@ -38,14 +38,30 @@ void GridScan::offer(std::int64_t start, const float *interleaved, std::int64_t 
     for (std::size_t s = 0; s < m_starts.size(); ++s) {
         const std::int64_t a = std::max(start, m_starts[s]);
         const std::int64_t b = std::min(start + count, m_starts[s] + std::int64_t(segmentLength));
-        if (b > a && m_data[s].empty())
+        if (b <= a)
+            continue;
+        if (m_data[s].empty())
             m_data[s].assign(segmentLength, 0.0f);
+        if (channels == 2 && m_left.empty()) {
+            m_left.resize(m_starts.size());
+            m_right.resize(m_starts.size());
+        }
+        if (channels == 2 && m_left[s].empty()) {
+            m_left[s].assign(segmentLength, 0.0f);
+            m_right[s].assign(segmentLength, 0.0f);
+        }
         for (std::int64_t i = a; i < b; ++i) {
             const float *f = interleaved + (i - start) * channels;
-            m_data[s][std::size_t(i - m_starts[s])] = channels == 2 ? 0.5f * (f[0] + f[1]) : f[0];
+            const auto at = std::size_t(i - m_starts[s]);
+            if (channels == 2) {
+                m_data[s][at] = 0.5f * (f[0] + f[1]);
+                m_left[s][at] = f[0];
+                m_right[s][at] = f[1];
+            } else {
+                m_data[s][at] = f[0];
+            }
         }
-        if (b > a)
-            m_filled[s] += std::size_t(b - a);
+        m_filled[s] += std::size_t(b - a);
     }
 }
 

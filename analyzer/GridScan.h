@@ -68,6 +68,13 @@ public:
     int filledSegments() const;
     // Where each stretch starts, in frames of the track.
     const std::vector<std::int64_t> &stretchStarts() const { return m_starts; }
+    bool isFilled(std::size_t stretch) const { return m_filled[stretch] == segmentLength; }
+    // Channel `c` (0 left, 1 right) of a stretch, for the scans that look at the channels
+    // themselves; a mono track's one channel is its mid signal.
+    const std::vector<float> &channel(std::size_t stretch, int c) const
+    {
+        return m_left.empty() ? m_data[stretch] : (c == 0 ? m_left : m_right)[stretch];
+    }
 
 private:
     // Which stretches a measurement uses: every `stride`-th from `first`, at most `count`. The
@@ -94,6 +101,7 @@ private:
     double m_noiseStd;
     std::vector<std::int64_t> m_starts;
     std::vector<std::vector<float>> m_data; // mid signal of each stretch
+    std::vector<std::vector<float>> m_left, m_right; // its channels, for a stereo track
     std::vector<std::size_t> m_filled;
     HybridFilterbank m_hybrid;
     std::vector<std::vector<std::vector<float>>> m_bandCache; // [stretch][phase] band samples

@@ -158,34 +158,13 @@ LatticeTally latticeOfBand(const float *coefficients, std::size_t count, double 
     return latticeOfLines(y.data(), var.data(), padded);
 }
 
-LatticeScan::LatticeScan(const std::vector<std::int64_t> &starts, int channels, double sampleStd)
-    : m_channels(channels), m_sampleStd(sampleStd), m_starts(starts), m_mdct(grid, kbdWindow(2 * grid, 4))
+LatticeScan::LatticeScan(const GridScan &stretches, int channels, double sampleStd)
+    : m_stretches(stretches), m_channels(channels), m_sampleStd(sampleStd), m_mdct(grid, kbdWindow(2 * grid, 4))
 {
-    m_left.assign(m_starts.size(), std::vector<float>(stretchLength, 0.0f));
-    if (m_channels == 2)
-        m_right.assign(m_starts.size(), std::vector<float>(stretchLength, 0.0f));
-    m_filled.assign(m_starts.size(), 0);
     for (int c = 0; c < 4; ++c) {
         m_x[c].resize(grid);
         m_y[c].resize(grid);
         m_var[c].resize(grid);
-    }
-}
-
-void LatticeScan::offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels)
-{
-    for (std::size_t s = 0; s < m_starts.size(); ++s) {
-        const std::int64_t a = std::max(start, m_starts[s]);
-        const std::int64_t b = std::min(start + count, m_starts[s] + std::int64_t(stretchLength));
-        for (std::int64_t i = a; i < b; ++i) {
-            const float *f = interleaved + (i - start) * channels;
-            const auto at = std::size_t(i - m_starts[s]);
-            m_left[s][at] = f[0];
-            if (m_channels == 2)
-                m_right[s][at] = f[1];
-        }
-        if (b > a)
-            m_filled[s] += std::size_t(b - a);
     }
 }
 
@@ -200,9 +179,9 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
             const std::size_t at = offset + std::size_t(f) * grid;
             if (at + 2 * grid > stretchLength)
                 break;
-            m_mdct.compute(m_left[s].data() + at, m_x[0].data());
+            m_mdct.compute(m_stretches.channel(s, 0).data() + at, m_x[0].data());
             if (m_channels == 2) {
-                m_mdct.compute(m_right[s].data() + at, m_x[1].data());
+                m_mdct.compute(m_stretches.channel(s, 1).data() + at, m_x[1].data());
                 for (std::size_t k = kLo; k < kHi; ++k) {
                     m_x[2][k] = 0.5f * (m_x[0][k] + m_x[1][k]);
                     m_x[3][k] = 0.5f * (m_x[0][k] - m_x[1][k]);
@@ -239,20 +218,20 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
     return total;
 }
 
-LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint, bool search)
+LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
 {
     LatticeResult result;
     const auto kLo = std::size_t(std::max(0.0, loFraction * 2.0 * double(grid)));
     const auto kHi = std::min(grid, std::size_t(std::max(0.0, hiFraction * 2.0 * double(grid))));
-    if (m_starts.empty() || int(std::count(m_filled.begin(), m_filled.end(), stretchLength)) < int(m_starts.size()) / 2 ||
-        kHi <= kLo)
+    const std::size_t stretchCount = m_stretches.stretchStarts().size();
+    if (stretchCount == 0 || m_stretches.filledSegments() < int(stretchCount) / 2 || kHi <= kLo)
         return result;
     // The search runs on the even-numbered stretches, the confirmation on the odd-numbered ones
     // (disjoint data, so the confirmation is not biased towards the offset the search happened
     // to favour).
     std::vector<std::size_t> even, odd;
-    for (std::size_t s = 0; s < m_starts.size(); ++s)
-        if (m_filled[s] == stretchLength)
+    for (std::size_t s = 0; s < stretchCount; ++s)
+        if (m_stretches.isFilled(s))
             (s % 2 == 0 ? even : odd).push_back(s);
     if (even.empty() || odd.empty())
         return result;
@@ -264,20 +243,18 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint, 
     for (const std::size_t s : even)
         richest = std::max(richest, {measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s});
     constexpr std::size_t kept = 4;
-    std::vector<std::pair<double, std::size_t>> coarse(search ? grid : kept, {-1e300, 0});
-    for (std::size_t o = 0; o < grid && search; ++o) {
+    std::vector<std::pair<double, std::size_t>> coarse(grid);
+    for (std::size_t o = 0; o < grid; ++o) {
         const LatticeTally t = measure(o, {richest.second}, 1, kLo, kHi, Pairs::leftRight);
         coarse[o] = {double(t.onLattice) - chanceShare * double(t.tested), o};
     }
     std::partial_sort(coarse.begin(), coarse.begin() + kept, coarse.end(), std::greater<>());
     std::vector<std::size_t> candidates;
-    for (std::size_t i = 0; i < kept && search; ++i)
+    for (std::size_t i = 0; i < kept; ++i)
         candidates.push_back(coarse[i].second);
     if (hint >= 0 && std::size_t(hint) < grid && std::find(candidates.begin(), candidates.end(), std::size_t(hint)) == candidates.end())
         candidates.push_back(std::size_t(hint));
     auto confirm = [&](std::size_t o) { return measure(o % grid, odd, framesPerStretch, kLo, kHi, Pairs::either); };
-    if (candidates.empty())
-        return result;
     double bestScore = -1e300;
     LatticeTally best;
     for (std::size_t o : candidates) {

@@ -7,9 +7,10 @@
 // the lattice is there when the encoder had bits to spare: lines quantised to 1, 2, 3 still lie
 // on it.
 //
-// The scan keeps both channels of a few of the frame-grid stretches (the same track positions
-// as GridScan's, so an offset means the same grid position), searches the offsets on some of
-// them and measures the best against the offsets beside it and far from it on the others.
+// The scan reads both channels of GridScan's stretches (so an offset means the same grid
+// position as there), searches the offsets on some of them and measures the best against the
+// offsets beside it and far from it on the others.
+#include "GridScan.h"
 #include "Transforms.h"
 
 #include <cstddef>
@@ -51,20 +52,18 @@ class LatticeScan
 {
 public:
     static constexpr std::size_t grid = 1024;
-    static constexpr int framesPerStretch = 4;
-    static constexpr std::size_t stretchLength = grid * (framesPerStretch + 2);
+    static constexpr int framesPerStretch = GridScan::framesPerSegment;
+    static constexpr std::size_t stretchLength = GridScan::segmentLength;
+    static_assert(stretchLength == grid * (framesPerStretch + 2));
 
-    // `starts`: where the stretches begin in the track (GridScan::stretchStarts(), each on a
-    // multiple of the frame grid); `sampleStd`: the rounding noise of one stored sample.
-    LatticeScan(const std::vector<std::int64_t> &starts, int channels, double sampleStd);
-
-    void offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels);
+    // `stretches`: the frame-grid scan whose stretches are measured, once the track has been
+    // offered to it (it must outlive this scan); `sampleStd`: the rounding noise of one sample.
+    LatticeScan(const GridScan &stretches, int channels, double sampleStd);
 
     // Searches every offset of AAC's long-window grid (KBD window) and measures the best,
     // counting the bands that lie wholly between the two frequencies (fractions of the sample
-    // rate). `hint`: an offset found by another scan, also confirmed (-1: none); without
-    // `search`, only the hint is measured.
-    LatticeResult scan(double loFraction, double hiFraction, int hint, bool search = true);
+    // rate). `hint`: an offset found by another scan, also confirmed (-1: none).
+    LatticeResult scan(double loFraction, double hiFraction, int hint);
 
 private:
     // Which coefficients a stereo band is tested in: left and right only, or also mid and side,
@@ -76,11 +75,9 @@ private:
     LatticeTally measure(std::size_t offset, const std::vector<std::size_t> &stretches, int frames, std::size_t kLo,
                          std::size_t kHi, Pairs pairs);
 
+    const GridScan &m_stretches;
     int m_channels;
     double m_sampleStd;
-    std::vector<std::int64_t> m_starts;
-    std::vector<std::vector<float>> m_left, m_right;
-    std::vector<std::size_t> m_filled;
     Mdct m_mdct;
     std::vector<float> m_x[4]; // left, right, mid, side coefficients of one frame
     std::vector<float> m_y[4], m_var[4]; // their lines' |x|^(3/4) and its noise variance
