@@ -161,13 +161,20 @@ constexpr double minMpeg = 0.9;
 // cannot be vouched for either (dark recordings, band-limited masters, speech), unless what lies
 // above the wall stands at least `minAboveDb` over the rounding floor and follows the music: an
 // encoder's lowpass would have removed exactly that.
-constexpr double minHfDb = -50, minAboveDb = 10;
+constexpr double minHfDb = -50, minAboveDb = 5;
 
 // A wall where Opus cuts (in its 48 kHz frames, 20 kHz) with nothing above 20.5 kHz that follows
 // the music: an Opus decode looks exactly like this and leaves no frame grid to find, so such a
 // track shows nothing a CDDA verdict could rest on. Chosen, not fitted; converter walls of
 // genuine masters fall there too, and they get "Could not qualify", never MPEG.
 constexpr double cutLowHz = 19800, cutHighHz = 20300;
+
+// A spectrum that ends below 19.5 kHz (nothing clearly above the floor higher up) is what an
+// encoder's lowpass leaves: lame cuts at 15-19.3 kHz up to 256 kbps and V2, AAC and Vorbis at
+// 17-19 kHz at their common rates. A genuine master brick-walled that low looks the same, and
+// without a frame grid nothing tells the two apart; converters' anti-alias walls lie from
+// 19.5 kHz up. Such a track gets the reason of the 20 kHz cut.
+constexpr double lowpassHz = 19500;
 
 // A CDDA verdict needs at least this probability of genuine.
 constexpr double minCdda = 0.5;
@@ -236,7 +243,7 @@ Verdict decide(const AudioFormat &format, const Features &f)
         v.reason = "the signs of a lossy source are too weak to be sure";
         return v;
     }
-    if (f.wallHz >= cutLowHz && f.wallHz <= cutHighHz && f.highTracking < minTracking) {
+    if ((f.wallHz >= cutLowHz && f.wallHz <= cutHighHz && f.highTracking < minTracking) || f.cutoffHz < lowpassHz) {
         v.reason = "nothing above where lossy encoders cut to tell it from a lossy source";
         return v;
     }

@@ -93,11 +93,15 @@ MAX_CDDA = 0.89
 # the music shows nothing a CDDA verdict could rest on: an Opus decode looks exactly like that
 # and leaves no frame grid to find. Chosen, not fitted.
 CUT_LO_HZ, CUT_HI_HZ = 19800, 20300
+# A spectrum that ends below this (nothing clearly above the floor higher up) is what an
+# encoder's lowpass leaves; it gets the same reason. Chosen, not fitted: converters' walls lie
+# from 19.5 kHz up.
+LOWPASS_HZ = 19500
 CUT_REASON = "nothing above where lossy encoders cut to tell it from a lossy source"
 MPEG_THRESHOLD = 0.9
 MIN_HF_DB = -50
 # ... unless what lies above the wall stands this far over the floor and follows the music.
-MIN_ABOVE_DB = 10
+MIN_ABOVE_DB = 5
 MIN_CDDA = 0.5
 L2 = 0.1
 LOSSY_WEIGHT = 3.0
@@ -272,7 +276,8 @@ def decide(r, params):
         return "UNQUALIFIED", "", "too little high-frequency content to tell"
     if num(r, "switched_share") > params["max_switched"] or num(r, "side_switched_share") > params["max_side_switched"]:
         return "UNQUALIFIED", "", weak
-    if CUT_LO_HZ <= num(r, "wall_hz") <= CUT_HI_HZ and num(r, "high_tracking") < MIN_TRACKING:
+    if (CUT_LO_HZ <= num(r, "wall_hz") <= CUT_HI_HZ and num(r, "high_tracking") < MIN_TRACKING) \
+            or num(r, "cutoff_hz") < LOWPASS_HZ:
         return "UNQUALIFIED", "", CUT_REASON
     g = min(1 - p, 1 - prob(params["cdda"], x), MAX_CDDA)
     if num(r, "high_tracking") < MIN_TRACKING:

@@ -177,6 +177,7 @@ public:
         makeSpeech(file("speech.wav"), 12);
         lameRoundTrip(file("speech.wav"), {"-b", "320"}, file("speech_320.wav"));
         run({"sox", file("pink.wav"), file("dark.wav"), "lowpass", "4000", "lowpass", "6000"});
+        run({"sox", file("pink.wav"), file("walled.wav"), "sinc", "-16000", "dither"});
         lameRoundTrip(file("pink.wav"), {"-b", "128"}, file("pink_128.wav"));
         lameRoundTrip(file("pink.wav"), {"-b", "192"}, file("pink_192.wav"));
         lameRoundTrip(file("pink.wav"), {"-V", "2"}, file("pink_v2.wav"));
@@ -360,6 +361,8 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
         // Opus leaves no grid the scans find; its 20 kHz cut with nothing above is no ground
         // for a CDDA verdict.
         {"pink_opus128.wav", "Could not qualify: nothing above where lossy encoders cut"},
+        // A genuine master brick-walled at 16 kHz ends where lame's 128 kbps lowpass does.
+        {"walled.wav", "Could not qualify: nothing above where lossy encoders cut"},
         {"dark.wav", "Could not qualify: too little high-frequency content to tell"},
         {"short.wav", "Could not qualify: the track is shorter than 10 seconds"},
         {"silent.wav", "Could not qualify: the track is nearly silent"},
@@ -375,23 +378,23 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
 // What the analyzer must not say. A quiet, sparse genuine master with a steep converter wall
 // near 20-21 kHz, little above it and top bands that come and go as its notes decay is never
 // called MPEG (it carries no codec's frame grid); nor is a decode of those same notes, which
-// hides its grid, vouched for. Vorbis and Opus decodes, whose frames the MP3 and AAC scans may
-// not meet, are never called CDDA with confidence.
+// hides its grid, vouched for: lame's lowpass left nothing above 17 kHz. Vorbis and Opus
+// decodes, whose frames the MP3 and AAC scans may not meet, are never called CDDA with confidence.
 TEST(Verdicts, NoConfidentWrongVerdict)
 {
     const std::regex cdda("^This track looks like CDDA with probability ([0-9]+)%$");
     struct Case
     {
         const char *name;
-        bool genuine;
+        bool genuine, lowpassed;
     };
     const Case cases[] = {
-        {"quiet_sox.wav", true},
-        {"quiet_ffmpeg.wav", true},
-        {"notes.wav", true},
-        {"quiet_128.wav", false},
-        {"pink_vorbis3.wav", false},
-        {"pink_opus128.wav", false},
+        {"quiet_sox.wav", true, false},
+        {"quiet_ffmpeg.wav", true, false},
+        {"notes.wav", true, false},
+        {"quiet_128.wav", false, true},
+        {"pink_vorbis3.wav", false, false},
+        {"pink_opus128.wav", false, false},
     };
     for (const Case &c : cases) {
         const ProcessResult r = analyze({"-mS0", "--no-progress", file(c.name)});
@@ -402,7 +405,9 @@ TEST(Verdicts, NoConfidentWrongVerdict)
             continue;
         }
         std::smatch m;
-        if (std::regex_match(line, m, cdda)) {
+        if (c.lowpassed) {
+            EXPECT_FALSE(std::regex_match(line, m, cdda)) << c.name << ": " << line;
+        } else if (std::regex_match(line, m, cdda)) {
             EXPECT_LT(std::stoi(m[1]), 90) << c.name << ": " << line;
         }
     }

@@ -93,6 +93,7 @@ TEST(Decision, GatesComeBeforeTheModel)
         {"nothing above the wall", 3, 0.9, false},
         {"content above that ignores the music", 30, 0.1, false},
         {"content above that follows the music", 30, 0.9, true},
+        {"faint content above that follows the music", 6, 0.9, true},
     };
     for (const Dark &d : darks) {
         Features dark = plainFeatures();
@@ -275,9 +276,24 @@ TEST(Decision, MpegNeedsAFrameGridTrace)
 
 // A wall where Opus cuts (20 kHz) with nothing above 20.5 kHz that follows the music: an Opus
 // decode looks just like this and leaves no grid, so there is nothing to vouch for the track
-// by. The same wall with content above it that follows the music is judged.
-TEST(Decision, NothingAboveTheOpusCutIsNoCddaVerdict)
+// by. The same wall with content above it that follows the music is judged. A spectrum that
+// ends below 19.5 kHz is what an MP3, AAC or Vorbis encoder's lowpass leaves: however genuine
+// the rest looks, it is no CDDA verdict either (nor, without a frame grid, MPEG).
+TEST(Decision, NothingAboveWhereEncodersCutIsNoCddaVerdict)
 {
+    for (double cutoff : {15100.0, 16700.0, 18800.0, 19400.0}) {
+        Features f = plainFeatures();
+        f.cutoffHz = cutoff;
+        f.wallHz = cutoff - 100;
+        f.wallDb = 25;
+        f.aboveDb = 0.3;
+        f.highTracking = 0;
+        ASSERT_LT(lossyProbability(f), 0.5) << cutoff; // the models alone would vouch for it
+        const Verdict v = decide(cdFormat(), f);
+        EXPECT_EQ(v.kind, Verdict::Kind::Unqualified) << cutoff;
+        EXPECT_EQ(v.reason, "nothing above where lossy encoders cut to tell it from a lossy source") << cutoff;
+    }
+
     for (double wall : {19800.0, 20036.0, 20300.0}) {
         Features f = plainFeatures();
         f.wallHz = wall;
@@ -292,6 +308,7 @@ TEST(Decision, NothingAboveTheOpusCutIsNoCddaVerdict)
         EXPECT_EQ(decide(cdFormat(), f).kind, Verdict::Kind::Cdda) << wall;
     }
     Features lower = plainFeatures();
+    lower.cutoffHz = 19600;
     lower.wallHz = 19500;
     lower.wallDb = 6;
     lower.highTracking = 0.02;
