@@ -113,7 +113,8 @@ struct Extractor
 
     std::ptrdiff_t bin(double hz) const { return std::ptrdiff_t(std::lround(hz / binHz)); }
 
-    Features finish(GridScan &grid, ResampledGrid &grid32, LatticeScan &lattice, double sumSquares, std::int64_t samples)
+    Features finish(GridScan &grid, ResampledGrid &grid32, LatticeScan &lattice, LatticeScan &mp3Lattice,
+                    double sumSquares, std::int64_t samples)
     {
         Features f;
         f.durationSeconds = double(fmt.frames) / fmt.sampleRate;
@@ -221,12 +222,14 @@ struct Extractor
         f.gridVorbis = vorbis.contrast;
         f.gridVorbisSharpness = vorbis.sharpness;
         f.gridVorbisSharpnessZ = vorbis.sharpnessSignificance;
-        // Our filterbank is close to the encoder's but not the same: a zeroed line comes back
-        // some 46 dB under its neighbours rather than at the noise floor.
         const GridResult mp3 = grid.scanHybrid(gridLow, gridTop, 0.005);
         f.gridMp3 = mp3.contrast;
         f.gridMp3Z = mp3.significance;
         f.gridMp3Lines = double(mp3.candidates);
+        // The lines an MP3 encoder kept, where it zeroed none: from 1 kHz up, like AAC's.
+        const LatticeResult mp3Steps = mp3Lattice.scan(1000 / sr, gridTop, mp3.offset);
+        f.latticeMp3 = mp3Steps.contrast;
+        f.latticeMp3Lines = double(mp3Steps.tested);
         // A decode made at 32 kHz has nothing above 16 kHz: only then is its grid looked for.
         if (f.wallHz < 16200) {
             const GridResult mp3At32k = grid32.scanHybrid(5000, std::min(f.wallHz, 15800.0) - 300, 0.005);
@@ -286,6 +289,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
     GridScan grid(fmt.frames, std::sqrt(msVar));
     ResampledGrid grid32(fmt.frames, fmt.sampleRate, std::sqrt(msVar));
     LatticeScan lattice(grid, fmt.channels, std::sqrt(sampleVar));
+    LatticeScan mp3Lattice(grid, fmt.channels, std::sqrt(sampleVar), LatticeScan::Codec::mp3, fmt.sampleRate);
 
     SignalWindow win;
     std::int64_t stftNext = 0;
@@ -339,7 +343,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
     if (position < fmt.frames)
         throw AnalysisError("the file is truncated", "the audio data ends before the header says");
     result.format.frames = position;
-    result.features = ex.finish(grid, grid32, lattice, sumSquares, position * fmt.channels);
+    result.features = ex.finish(grid, grid32, lattice, mp3Lattice, sumSquares, position * fmt.channels);
     result.features.clippedShare = position > 0 ? double(fullScale) / double(position * fmt.channels) : 0;
     return result;
 }

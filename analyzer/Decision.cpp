@@ -108,9 +108,11 @@ constexpr Model cddaModel = Model::from(fitted::cdda);
 // standard deviations beyond chance (GridResult::significance, against the far offsets): a ratio
 // of shares can be large where it rests on a handful of lines (on a quiet, sparse track,
 // re-rounding the same master with fresh dither moved one past its threshold in some roundings
-// and not in others). AAC counts by its quantisation lattice (`latticeAac`: how many lines lie
-// on its lattice at its grid, against the offsets beside it and far from it), where at least
-// `minLatticeLines` lines were tested: on fewer, chance values grow.
+// and not in others). AAC and MP3 count by their quantisation lattices too (`latticeAac`,
+// `latticeMp3`: how many lines lie on the codec's lattice at its grid, against the offsets
+// beside it and far from it), where at least `minLatticeLines` lines were tested: on fewer,
+// chance values grow. The MP3 lattice sees the lines an encoder kept where it zeroed none
+// (320 kbps, V0, sparse material).
 //
 // The MDCT grids' contrasts and sharpness make no trace. A genuine bell's sustained partials
 // reached a KBD contrast of 0.29; genuine FM sweeps reached a Vorbis sharpness of 0.28, and one,
@@ -126,7 +128,8 @@ struct TracedScan
 constexpr double minSignificance = 5, minLatticeLines = 100;
 constexpr TracedScan tracedScans[] = {{&Features::gridMp3, &Features::gridMp3Z, minSignificance},
                                       {&Features::gridMp3At32k, &Features::gridMp3At32kZ, minSignificance},
-                                      {&Features::latticeAac, &Features::latticeAacLines, minLatticeLines}};
+                                      {&Features::latticeAac, &Features::latticeAacLines, minLatticeLines},
+                                      {&Features::latticeMp3, &Features::latticeMp3Lines, minLatticeLines}};
 static_assert(std::size(tracedScans) == std::size(fitted::trace));
 
 // The MP3 grid at 44.1 kHz also makes a trace by its significance alone, beyond 1.5 times the

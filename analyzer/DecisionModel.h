@@ -2,12 +2,12 @@
 // Written by analyzer/eval/fit_model.py fit c2.csv calib.csv test.csv; do not edit by hand.
 // Inputs: low_wall, high_wall, above, switched, side_switched, grid_mdct, grid_mp3, hf, tracking.
 namespace km::analyzer::fitted {
-inline constexpr double lossy[] = {3.9213, 0.1170, 0.0200, -0.8763, 0.2094, 3.1516, 1.5921, 2.8792, 0.0000, 0.0000};
-inline constexpr double cdda[] = {7.2278, -0.0354, 0.0966, 0.1279, 0.2293, 3.7202, 1.3882, 2.0172, 0.1138, -0.7744};
-// Trace thresholds of the scans grid_mp3, grid_mp3_32k, lattice_aac.
-inline constexpr double trace[] = {0.2073, 0.1537, 0.0315};
+inline constexpr double lossy[] = {3.4268, 0.2150, 0.0219, -0.7945, 0.1155, 3.1095, 1.6532, 2.2203, 0.0000, 0.0000};
+inline constexpr double cdda[] = {6.7831, 0.0011, 0.1039, 0.1662, 0.0032, 3.7985, 1.4137, 1.7742, 0.1125, -0.7900};
+// Trace thresholds of the scans grid_mp3, grid_mp3_32k, lattice_aac, lattice_mp3.
+inline constexpr double trace[] = {0.2779, 0.1904, 0.0334, 0.0604};
 inline constexpr double maxSwitched = 0.077836;
 inline constexpr double maxSideSwitched = 0.089123;
 // The significance the MP3 grid's trace needs without the ratio (with it, 5, chosen).
-inline constexpr double mp3Significance = 7.0819;
+inline constexpr double mp3Significance = 6.2351;
 } // namespace km::analyzer::fitted

@@ -30,6 +30,8 @@ const std::vector<Features::Field> &Features::fields()
         {"grid_mp3", &Features::gridMp3},
         {"lattice_aac", &Features::latticeAac},
         {"lattice_aac_lines", &Features::latticeAacLines},
+        {"lattice_mp3", &Features::latticeMp3},
+        {"lattice_mp3_lines", &Features::latticeMp3Lines},
         {"grid_mp3_32k", &Features::gridMp3At32k},
         {"grid_mp3_z", &Features::gridMp3Z},
         {"grid_mp3_32k_z", &Features::gridMp3At32kZ},

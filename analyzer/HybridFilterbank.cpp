@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 
@@ -21,54 +21,10 @@ std::pair<std::size_t, std::size_t> bandsNeeded(std::size_t first, std::size_t l
     return {first > 0 ? first - 1 : 0, std::min(HybridFilterbank::bands - 1, last + 1)};
 }
 
-// The prototype lowpass for any cutoff, and its power gain at a frequency; the Kaiser window and
-// the cosines and sines do not depend on the cutoff, so the search below reuses them.
-class PrototypeDesign
-{
-public:
-    PrototypeDesign() : m_kaiser(HybridFilterbank::taps)
-    {
-        // Chosen, with the cutoff below, as the pair under which lame's decodes show the most
-        // exactly zeroed lines at their own grid.
-        const double beta = 11.0;
-        const double norm = besselI0(beta);
-        for (std::size_t n = 0; n < m_kaiser.size(); ++n) {
-            const double r = (double(n) - 256.0) / 256.0;
-            m_kaiser[n] = std::fabs(r) <= 1 ? besselI0(beta * std::sqrt(1 - r * r)) / norm : 0;
-        }
-    }
-
-    std::vector<double> prototype(double fc) const
-    {
-        std::vector<double> h(HybridFilterbank::taps);
-        for (std::size_t n = 0; n < h.size(); ++n) {
-            const double t = double(n) - 256.0;
-            const double sinc = t == 0 ? 2 * fc : std::sin(2 * pi * fc * t) / (pi * t);
-            h[n] = sinc * m_kaiser[n];
-        }
-        return h;
-    }
-
-    // Power gain at frequency f (a fraction of the sample rate); the table for each f is made once.
-    double gainAt(const std::vector<double> &h, double f)
-    {
-        auto &[cosines, sines] = m_tables[f];
-        if (cosines.empty())
-            for (std::size_t n = 0; n < h.size(); ++n) {
-                cosines.push_back(std::cos(2 * pi * f * double(n)));
-                sines.push_back(std::sin(2 * pi * f * double(n)));
-            }
-        double re = 0, im = 0;
-        for (std::size_t n = 0; n < h.size(); ++n) {
-            re += h[n] * cosines[n];
-            im -= h[n] * sines[n];
-        }
-        return re * re + im * im;
-    }
-
-private:
-    std::vector<double> m_kaiser;
-    std::map<double, std::pair<std::vector<double>, std::vector<double>>> m_tables;
+// The synthesis window of every MPEG-1 audio decoder, D[0..511], in units of its smallest tap
+// (analyzer/eval/mp3_window.py measures it from a Layer I decode).
+constexpr std::int32_t synthesisWindow[HybridFilterbank::taps] = {
+#include "Mp3Window.inc"
 };
 
 // The polyphase loop of HybridFilterbank::polyphase for P steps from `newest` on, eight taps or
@@ -178,19 +134,13 @@ const HybridFilterbank::Tables &HybridFilterbank::tables()
 
 HybridFilterbank::Tables::Tables() : window(taps), modulation(bands * 64), mdct(lines * 36), mdctSplat(lines * 36)
 {
-    // Cutoff tuned so that the prototype passes half the power at the band edge (1/128 of the
-    // sample rate): then neighbouring bands add up to a flat response.
-    PrototypeDesign design;
-    double lo = 0.7 / 128, hi = 1.3 / 128;
-    for (int i = 0; i < 40; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        const std::vector<double> h = design.prototype(mid);
-        if (design.gainAt(h, 1.0 / 128) / design.gainAt(h, 0) < 0.5)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    std::vector<double> h = design.prototype(0.5 * (lo + hi));
+    // The decoder's synthesis window, time-reversed: the matched filter of its synthesis, which
+    // gives back the decoder's band samples to within about -85 dB (its filterbank is not quite
+    // perfect reconstruction). Band k of the decoder adds D[m] cos((2k+1)(m+16)pi/64) to output
+    // sample m; with m = 512 - n that is h[n] cos((2k+1)(n-16)pi/64), the modulation below.
+    std::vector<double> h(taps, 0.0);
+    for (std::size_t n = 1; n < taps; ++n)
+        h[n] = double(synthesisWindow[taps - n]);
     // Scale so that a band filter has unit energy: white noise keeps its variance per line.
     double energy = 0;
     for (std::size_t n = 0; n < taps; ++n) {
@@ -213,10 +163,12 @@ HybridFilterbank::Tables::Tables() : window(taps), modulation(bands * 64), mdct(
                                         std::cos(pi / 72 * (2 * double(n) + 1 + 18) * (2 * double(k) + 1)));
             mdctSplat[n * lines + k] = simd::splat(mdct[n * lines + k]);
         }
+    // The decoder's butterflies rotate each pair of lines across a band edge by (cs, ca); the
+    // encoder's, which these are, rotate them back (the transpose: ca's sign turned).
     const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
     for (int i = 0; i < 8; ++i) {
         cs[i] = float(1 / std::sqrt(1 + c[i] * c[i]));
-        ca[i] = float(c[i] / std::sqrt(1 + c[i] * c[i]));
+        ca[i] = float(-c[i] / std::sqrt(1 + c[i] * c[i]));
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // An analysis filterbank shaped like MP3's hybrid one: a 32-band cosine-modulated polyphase
 // bank (512 taps) followed, per band and granule, by an 18-line MDCT over 36 band samples and
-// the butterflies that reduce the aliasing between neighbouring bands. Its prototype lowpass is
-// our own design (Kaiser-windowed sinc, power-complementary at the band edge), close to but not
-// the encoder's, so a line the encoder zeroed comes back small rather than exactly zero.
+// the encoder's butterflies that reduce the aliasing between neighbouring bands. Its window is
+// the decoders' own synthesis window, time-reversed, so at a decode's grid it gives back the
+// lines the decoder was given: a line the encoder zeroed comes back at the rounding noise, and
+// the lines it kept lie on their quantisation lattice.
 #include "Simd.h"
 
 #include <cstddef>

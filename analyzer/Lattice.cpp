@@ -15,10 +15,16 @@ namespace km::analyzer {
 namespace {
 
 // AAC's scale-factor bands of a long window at 44.1 and 48 kHz (line offsets, 49 bands).
-constexpr std::array<std::uint16_t, 50> bandEdges = {
+constexpr std::array<std::uint16_t, 50> aacEdges = {
     0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  48,  56,  64,  72,  80,  88,
     96,  108, 120, 132, 144, 160, 176, 196, 216, 240, 264, 292, 320, 352, 384, 416, 448,
     480, 512, 544, 576, 608, 640, 672, 704, 736, 768, 800, 832, 864, 896, 928, 1024};
+// MP3's scale-factor bands of a long block at 44.1 and at 48 kHz (22 bands, the last one the
+// band without a scale factor of its own, which still has one step).
+constexpr std::array<std::uint16_t, 23> mp3Edges44 = {0,  4,  8,   12,  16,  20,  24,  30,  36,  44,  52, 62,
+                                                      74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576};
+constexpr std::array<std::uint16_t, 23> mp3Edges48 = {0,  4,  8,   12,  16,  20,  24,  30,  36,  42,  50, 60,
+                                                      72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576};
 
 // A line counts when it stands this many rounding-noise deviations high.
 constexpr double minSnr = 6.0;
@@ -123,25 +129,31 @@ LatticeTally latticeOfLines(const float *y, const float *var, std::size_t count)
     const f4 quietest = simd::splat(yQ), varQV = simd::splat(varQ);
     const f4 tight2 = simd::splat(float(tightest * tightest)), wide2 = simd::splat(float(widest * widest));
     const f4 largest = simd::splat(float(largestMultiple)), half = simd::splat(0.5f), spread2 = simd::splat(6.25f);
-    // The quietest line is |q| = 1, or 2 where the band holds no line of 1.
-    for (int j = 1; j <= 2; ++j) {
-        const float inv = float(j) / yQ;
-        const f4 invV = simd::splat(inv), inv2 = simd::splat(inv * inv);
-        i4 tested = {}, on = {};
-        for (std::size_t k = 0; k < count; k += 4) {
-            const f4 v = simd::load(y + k);
-            const f4 r = v * invV;
+    // The quietest line is |q| = 1, or 2 where the band holds no line of 1: both lattices are
+    // tested in one pass over the lines, each with the same operations as on its own.
+    const float inv1 = 1.0f / yQ, inv2 = 2.0f / yQ;
+    const f4 invV[2] = {simd::splat(inv1), simd::splat(inv2)};
+    const f4 invSq[2] = {simd::splat(inv1 * inv1), simd::splat(inv2 * inv2)};
+    i4 tested[2] = {}, on[2] = {};
+    for (std::size_t k = 0; k < count; k += 4) {
+        const f4 v = simd::load(y + k), lineVar = simd::load(var + k);
+        const i4 other = v != quietest;
+        for (int j = 0; j < 2; ++j) {
+            const f4 r = v * invV[j];
             // (2.5 deviations)^2 of r: the line's own noise and that of the spacing, times r
-            const f4 spread = spread2 * (simd::load(var + k) + r * r * varQV) * inv2;
+            const f4 spread = spread2 * (lineVar + r * r * varQV) * invSq[j];
             const f4 tolerance2 = simd::select(spread < tight2, tight2, spread);
             // r >= 0.5 where tested, so truncating r + 0.5 rounds it
             const f4 e = r - __builtin_convertvector(__builtin_convertvector(r + half, i4), f4);
             // the line that sets the spacing (and lines not counted, at 0) are not tested
-            const i4 valid = (v != quietest) & (r >= half) & (r <= largest) & (tolerance2 <= wide2);
-            tested -= valid;
-            on -= valid & (e * e < tolerance2);
+            const i4 valid = other & (r >= half) & (r <= largest) & (tolerance2 <= wide2);
+            tested[j] -= valid;
+            on[j] -= valid & (e * e < tolerance2);
         }
-        const std::int64_t t = tested[0] + tested[1] + tested[2] + tested[3], o = on[0] + on[1] + on[2] + on[3];
+    }
+    for (int j = 0; j < 2; ++j) {
+        const std::int64_t t = tested[j][0] + tested[j][1] + tested[j][2] + tested[j][3],
+                           o = on[j][0] + on[j][1] + on[j][2] + on[j][3];
         if (t > 0 && (best.tested == 0 || o * best.tested > best.onLattice * t))
             best = {o, t};
     }
@@ -158,14 +170,59 @@ LatticeTally latticeOfBand(const float *coefficients, std::size_t count, double 
     return latticeOfLines(y.data(), var.data(), padded);
 }
 
-LatticeScan::LatticeScan(const GridScan &stretches, int channels, double sampleStd)
-    : m_stretches(stretches), m_channels(channels), m_sampleStd(sampleStd), m_mdct(grid, kbdWindow(2 * grid, 4))
+LatticeScan::LatticeScan(const GridScan &stretches, int channels, double sampleStd, Codec codec, int sampleRate)
+    : m_stretches(stretches), m_channels(channels), m_sampleStd(sampleStd), m_codec(codec),
+      m_grid(codec == Codec::aac ? 1024 : HybridFilterbank::granule),
+      m_edges(codec == Codec::aac ? aacEdges.data() : (sampleRate == 48000 ? mp3Edges48 : mp3Edges44).data()),
+      m_edgeCount(codec == Codec::aac ? aacEdges.size() : mp3Edges44.size())
 {
+    if (codec == Codec::aac)
+        m_mdct.emplace(m_grid, kbdWindow(2 * m_grid, 4));
+    m_padY.resize(m_grid + 4);
+    m_padVar.resize(m_grid + 4);
     for (int c = 0; c < 4; ++c) {
-        m_x[c].resize(grid);
-        m_y[c].resize(grid);
-        m_var[c].resize(grid);
+        m_x[c].resize(m_grid);
+        m_y[c].resize(m_grid);
+        m_var[c].resize(m_grid);
     }
+}
+
+bool LatticeScan::frameLines(std::size_t stretch, int c, std::size_t offset, int frame, int frames, std::size_t kLo,
+                             std::size_t kHi)
+{
+    const std::vector<float> &x = m_stretches.channel(stretch, c);
+    if (m_codec == Codec::aac) {
+        const std::size_t at = offset + std::size_t(frame) * m_grid;
+        if (at + 2 * m_grid > stretchLength)
+            return false;
+        m_mdct->compute(x.data() + at, m_x[c].data());
+        return true;
+    }
+    // A granule's lines take 36 band samples of one polyphase phase; the offsets of a phase
+    // share them (the step of band sample t ends at sample 511 + phase + 32t, as in GridScan).
+    const std::size_t phase = offset % 32, step = offset / 32 + 18 * std::size_t(frame);
+    const std::size_t available = (stretchLength - HybridFilterbank::taps - phase) / 32;
+    if (step + 36 > available)
+        return false;
+    const std::size_t firstBand = kLo / HybridFilterbank::lines, lastBand = (kHi - 1) / HybridFilterbank::lines;
+    BandCache &cache = m_bands[c];
+    // enough for every offset of the phase, which the search measures one after another
+    const std::size_t needed = std::min(available, m_grid / 32 + 18 * std::size_t(std::max(frames, 1)) + 18);
+    if (cache.stretch != stretch || cache.phase != phase || cache.lastBand < lastBand ||
+        cache.steps < std::max(needed, step + 36)) {
+        std::vector<std::vector<float>> &reversed = m_reversed[c];
+        reversed.resize(m_stretches.stretchStarts().size());
+        if (reversed[stretch].empty())
+            reversed[stretch].assign(x.rbegin(), x.rend());
+        cache.steps = std::max(needed, step + 36);
+        m_hybrid.polyphase(reversed[stretch], HybridFilterbank::taps - 1 + phase, cache.steps, cache.samples,
+                           firstBand, lastBand);
+        cache.stretch = stretch;
+        cache.phase = phase;
+        cache.lastBand = lastBand;
+    }
+    m_hybrid.granuleLines(cache.samples, step, m_x[c].data(), firstBand, lastBand);
+    return true;
 }
 
 LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::size_t> &stretches, int frames,
@@ -176,12 +233,10 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
     const double sideStd = m_sampleStd / std::sqrt(2.0);
     for (const std::size_t s : stretches) {
         for (int f = 0; f < frames; ++f) {
-            const std::size_t at = offset + std::size_t(f) * grid;
-            if (at + 2 * grid > stretchLength)
+            if (!frameLines(s, 0, offset, f, frames, kLo, kHi))
                 break;
-            m_mdct.compute(m_stretches.channel(s, 0).data() + at, m_x[0].data());
             if (m_channels == 2) {
-                m_mdct.compute(m_stretches.channel(s, 1).data() + at, m_x[1].data());
+                frameLines(s, 1, offset, f, frames, kLo, kHi);
                 for (std::size_t k = kLo; k < kHi; ++k) {
                     m_x[2][k] = 0.5f * (m_x[0][k] + m_x[1][k]);
                     m_x[3][k] = 0.5f * (m_x[0][k] - m_x[1][k]);
@@ -190,11 +245,23 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
             const int sets = m_channels == 2 ? (midSide ? 4 : 2) : 1;
             for (int c = 0; c < sets; ++c)
                 linesOf(m_x[c].data(), kLo, kHi, c < 2 ? m_sampleStd : sideStd, m_y[c].data(), m_var[c].data());
-            for (std::size_t b = 0; b + 1 < bandEdges.size(); ++b) {
-                const std::size_t lo = bandEdges[b], hi = bandEdges[b + 1];
+            for (std::size_t b = 0; b + 1 < m_edgeCount; ++b) {
+                const std::size_t lo = m_edges[b], hi = m_edges[b + 1];
                 if (lo < kLo || hi > kHi)
                     continue;
-                auto band = [&](int c) { return latticeOfLines(m_y[c].data() + lo, m_var[c].data() + lo, hi - lo); };
+                // latticeOfLines reads whole groups of four: a band of another length (MP3 has
+                // them) is tested from a copy padded with lines not counted.
+                auto band = [&](int c) {
+                    if ((hi - lo) % 4 == 0)
+                        return latticeOfLines(m_y[c].data() + lo, m_var[c].data() + lo, hi - lo);
+                    const std::size_t padded = (hi - lo + 3) / 4 * 4;
+                    std::copy(m_y[c].begin() + std::ptrdiff_t(lo), m_y[c].begin() + std::ptrdiff_t(hi), m_padY.begin());
+                    std::copy(m_var[c].begin() + std::ptrdiff_t(lo), m_var[c].begin() + std::ptrdiff_t(hi),
+                              m_padVar.begin());
+                    std::fill(m_padY.begin() + std::ptrdiff_t(hi - lo), m_padY.begin() + std::ptrdiff_t(padded), 0.0f);
+                    std::fill(m_padVar.begin() + std::ptrdiff_t(hi - lo), m_padVar.begin() + std::ptrdiff_t(padded), 0.0f);
+                    return latticeOfLines(m_padY.data(), m_padVar.data(), padded);
+                };
                 if (m_channels != 2) {
                     total += band(0);
                     continue;
@@ -221,8 +288,8 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
 LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
 {
     LatticeResult result;
-    const auto kLo = std::size_t(std::max(0.0, loFraction * 2.0 * double(grid)));
-    const auto kHi = std::min(grid, std::size_t(std::max(0.0, hiFraction * 2.0 * double(grid))));
+    const auto kLo = std::size_t(std::max(0.0, loFraction * 2.0 * double(m_grid)));
+    const auto kHi = std::min(m_grid, std::size_t(std::max(0.0, hiFraction * 2.0 * double(m_grid))));
     const std::size_t stretchCount = m_stretches.stretchStarts().size();
     if (stretchCount == 0 || m_stretches.filledSegments() < int(stretchCount) / 2 || kHi <= kLo)
         return result;
@@ -235,26 +302,35 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
             (s % 2 == 0 ? even : odd).push_back(s);
     if (even.empty() || odd.empty())
         return result;
-    // Every offset on one frame of the even-numbered stretch with the most lines to test (most
-    // lines are loud enough to test, or not, at any offset alike), in left and right: the
-    // search is most of the scan's time, and a second stretch or the mid and side signals
-    // doubled it for a few more decodes found.
+    // Every offset on the even-numbered stretch with the most lines to test (most lines are loud
+    // enough to test, or not, at any offset alike): the search is most of the scan's time. For
+    // AAC, one frame in left and right: a second stretch or the mid and side signals doubled
+    // it for a few more decodes found.
     std::pair<std::int64_t, std::size_t> richest{-1, 0};
     for (const std::size_t s : even)
         richest = std::max(richest, {measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s});
-    constexpr std::size_t kept = 4;
-    std::vector<std::pair<double, std::size_t>> coarse(grid);
-    for (std::size_t o = 0; o < grid; ++o) {
-        const LatticeTally t = measure(o, {richest.second}, 1, kLo, kHi, Pairs::leftRight);
-        coarse[o] = {double(t.onLattice) - chanceShare * double(t.tested), o};
-    }
+    // The two best offsets of the search are confirmed: a codec's grid stands far out of the
+    // others where it shows at all.
+    constexpr std::size_t kept = 2;
+    std::vector<std::pair<double, std::size_t>> coarse(m_grid);
+    // The search counts the bands up to 11 kHz, where a track's lines stand highest over the
+    // rounding noise (the confirmation counts them all). MP3's looks at mid and side too (lame
+    // codes most frames so).
+    const std::size_t searchHi = std::min(kHi, std::size_t(0.25 * 2.0 * double(m_grid)));
+    const Pairs searchPairs = m_codec == Codec::mp3 ? Pairs::either : Pairs::leftRight;
+    // Phase by phase: the MP3 bank's offsets of one phase share their band samples.
+    for (std::size_t phase = 0; phase < 32; ++phase)
+        for (std::size_t o = phase; o < m_grid; o += 32) {
+            const LatticeTally t = measure(o, {richest.second}, 1, kLo, searchHi, searchPairs);
+            coarse[o] = {double(t.onLattice) - chanceShare * double(t.tested), o};
+        }
     std::partial_sort(coarse.begin(), coarse.begin() + kept, coarse.end(), std::greater<>());
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < kept; ++i)
         candidates.push_back(coarse[i].second);
-    if (hint >= 0 && std::size_t(hint) < grid && std::find(candidates.begin(), candidates.end(), std::size_t(hint)) == candidates.end())
+    if (hint >= 0 && std::size_t(hint) < m_grid && std::find(candidates.begin(), candidates.end(), std::size_t(hint)) == candidates.end())
         candidates.push_back(std::size_t(hint));
-    auto confirm = [&](std::size_t o) { return measure(o % grid, odd, framesPerStretch, kLo, kHi, Pairs::either); };
+    auto confirm = [&](std::size_t o) { return measure(o % m_grid, odd, framesPerStretch, kLo, kHi, Pairs::either); };
     double bestScore = -1e300;
     LatticeTally best;
     for (std::size_t o : candidates) {
@@ -271,12 +347,14 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     if (best.tested < minTested)
         return result;
     const auto o = std::size_t(result.offset);
-    double reference = std::max(confirm(o + 1).share(), confirm(o + grid - 1).share());
+    double reference = std::max(confirm(o + 1).share(), confirm(o + m_grid - 1).share());
+    // The far offsets: four, their upper median.
+    constexpr std::size_t farCount = 4;
     std::vector<double> far;
-    for (std::size_t i = 0; i < 6; ++i)
-        far.push_back(confirm(o + grid / 8 + i * (3 * grid / 4) / 6).share());
-    std::nth_element(far.begin(), far.begin() + 3, far.end());
-    reference = std::max(reference, far[3]);
+    for (std::size_t i = 0; i < farCount; ++i)
+        far.push_back(confirm(o + m_grid / 8 + i * (3 * m_grid / 4) / farCount).share());
+    std::nth_element(far.begin(), far.begin() + std::ptrdiff_t(farCount / 2), far.end());
+    reference = std::max(reference, far[farCount / 2]);
     result.referenceShare = reference;
     result.contrast = lowerBound(result.bestShare, double(best.tested)) - reference;
     return result;

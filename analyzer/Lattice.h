@@ -7,14 +7,19 @@
 // the lattice is there when the encoder had bits to spare: lines quantised to 1, 2, 3 still lie
 // on it.
 //
+// MP3's decoder does the same with its own steps, so the lines of a granule, analysed with the
+// decoders' own window at the encoder's grid, lie on its lattice too.
+//
 // The scan reads both channels of GridScan's stretches (so an offset means the same grid
 // position as there), searches the offsets on some of them and measures the best against the
 // offsets beside it and far from it on the others.
 #include "GridScan.h"
+#include "HybridFilterbank.h"
 #include "Transforms.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace km::analyzer {
@@ -51,19 +56,26 @@ struct LatticeResult
 class LatticeScan
 {
 public:
-    static constexpr std::size_t grid = 1024;
+    // AAC: the lines of a 2048-sample MDCT with the KBD window, every 1024 samples. MP3: the 576
+    // lines of a granule from the hybrid filterbank (the decoders' own window), every 576
+    // samples; its decoder builds each line as AAC's does, with one step per scale-factor band.
+    enum class Codec { aac, mp3 };
     static constexpr int framesPerStretch = GridScan::framesPerSegment;
     static constexpr std::size_t stretchLength = GridScan::segmentLength;
-    static_assert(stretchLength == grid * (framesPerStretch + 2));
 
     // `stretches`: the frame-grid scan whose stretches are measured, once the track has been
-    // offered to it (it must outlive this scan); `sampleStd`: the rounding noise of one sample.
-    LatticeScan(const GridScan &stretches, int channels, double sampleStd);
+    // offered to it (it must outlive this scan); `sampleStd`: the rounding noise of one sample;
+    // `sampleRate`: which scale-factor bands an MP3 encoder used.
+    LatticeScan(const GridScan &stretches, int channels, double sampleStd, Codec codec = Codec::aac,
+                int sampleRate = 44100);
 
-    // Searches every offset of AAC's long-window grid (KBD window) and measures the best,
-    // counting the bands that lie wholly between the two frequencies (fractions of the sample
-    // rate). `hint`: an offset found by another scan, also confirmed (-1: none).
+    // Searches every offset of the codec's grid (AAC: its long window; MP3: its long blocks) and
+    // measures the best, counting the bands that lie wholly between the two frequencies
+    // (fractions of the sample rate). `hint`: an offset found by another scan, also confirmed
+    // (-1: none).
     LatticeResult scan(double loFraction, double hiFraction, int hint);
+
+    std::size_t grid() const { return m_grid; }
 
 private:
     // Which coefficients a stereo band is tested in: left and right only, or also mid and side,
@@ -74,13 +86,33 @@ private:
     // filled), in the bands that lie wholly within lines [kLo, kHi).
     LatticeTally measure(std::size_t offset, const std::vector<std::size_t> &stretches, int frames, std::size_t kLo,
                          std::size_t kHi, Pairs pairs);
+    // The lines of channel `c` of frame `frame` at `offset` of a stretch into m_x[c]; false
+    // when the frame does not fit in the stretch. `frames`: how many frames the measurement
+    // reads from this offset (the MP3 bank computes the band samples they need at once).
+    bool frameLines(std::size_t stretch, int c, std::size_t offset, int frame, int frames, std::size_t kLo,
+                    std::size_t kHi);
 
     const GridScan &m_stretches;
     int m_channels;
     double m_sampleStd;
-    Mdct m_mdct;
+    Codec m_codec;
+    std::size_t m_grid;
+    const std::uint16_t *m_edges; // scale-factor band edges, from 0 to m_grid
+    std::size_t m_edgeCount;
+    std::optional<Mdct> m_mdct; // AAC only
+    HybridFilterbank m_hybrid;
+    // The MP3 bank's band samples of each channel at one phase of one stretch, kept while the
+    // measurements stay there, and each stretch's channels newest sample first.
+    struct BandCache
+    {
+        std::size_t stretch = ~std::size_t(0), phase = 0, steps = 0, lastBand = 0;
+        std::vector<float> samples;
+    };
+    BandCache m_bands[2];
+    std::vector<std::vector<float>> m_reversed[2];
     std::vector<float> m_x[4]; // left, right, mid, side coefficients of one frame
     std::vector<float> m_y[4], m_var[4]; // their lines' |x|^(3/4) and its noise variance
+    std::vector<float> m_padY, m_padVar; // one band's, padded to whole groups of four
 };
 
 } // namespace km::analyzer

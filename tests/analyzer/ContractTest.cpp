@@ -333,6 +333,18 @@ TEST(Features, AacLatticeStandsOutOnDecodesAndNotOnTheirSources)
         EXPECT_LT(feature("lattice_aac", file(other)), 0.05) << other;
 }
 
+// lame's decodes, whose encoder had bits to spare at 320 kbps and V0, keep their lines on MP3's
+// lattice; genuine sources and an AAC decode (another lattice, another grid) do not.
+TEST(Features, Mp3LatticeStandsOutOnDecodesAndNotOnTheirSources)
+{
+    for (const char *decode : {"pink_128.wav", "pink_192.wav", "pink_v2.wav", "white_v0.wav", "pink_320.wav",
+                               "speech_320.wav"})
+        EXPECT_GT(feature("lattice_mp3", file(decode)), 0.3) << decode;
+    for (const char *other : {"pink.wav", "white.wav", "quiet_sox.wav", "quiet_ffmpeg.wav", "notes.wav", "mono.wav",
+                              "pcm24.wav", "float.wav", "speech.wav", "pink_aac256.wav"})
+        EXPECT_LT(feature("lattice_mp3", file(other)), 0.05) << other;
+}
+
 TEST(Verdicts, GeneratedFilesOfEachKind)
 {
     struct Case

@@ -168,6 +168,83 @@ TEST(Transforms, HybridFilterbankPlacesToneAndKeepsNoiseLevel)
     EXPECT_NEAR(sum / count, 1.0, 0.1);
 }
 
+// A decoder's output, analysed at its own grid, gives back the lines the decoder was given: MP3's
+// decoding (the butterflies, the 36-sample inverse MDCT with the sine window and overlap-add,
+// frequency inversion of odd bands, the synthesis with D[m] cos((2k+1)(m+16)pi/64)) written out
+// here from its definition, run on random lines, and undone by the bank to float precision.
+TEST(Transforms, HybridFilterbankUndoesTheDecodersSynthesis)
+{
+    static constexpr std::int32_t window[512] = {
+#include "Mp3Window.inc"
+    };
+    constexpr std::size_t granules = 12, bands = 32, lines = 18;
+    const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> q(-9, 9);
+    std::vector<std::vector<double>> given(granules, std::vector<double>(bands * lines));
+    std::vector<double> bandSamples((granules + 1) * lines * bands, 0.0), overlap(bands * lines, 0.0);
+    for (std::size_t g = 0; g < granules; ++g) {
+        std::vector<double> xr(bands * lines);
+        for (std::size_t k = 0; k < xr.size(); ++k)
+            xr[k] = given[g][k] = double(q(rng)) * (1 + double(k % 7) / 7);
+        for (std::size_t sb = 1; sb < bands; ++sb)
+            for (std::size_t i = 0; i < 8; ++i) {
+                const double cs = 1 / std::sqrt(1 + c[i] * c[i]), ca = c[i] / std::sqrt(1 + c[i] * c[i]);
+                const double bu = xr[sb * lines - 1 - i], bd = xr[sb * lines + i];
+                xr[sb * lines - 1 - i] = bu * cs - bd * ca;
+                xr[sb * lines + i] = bd * cs + bu * ca;
+            }
+        for (std::size_t sb = 0; sb < bands; ++sb)
+            for (std::size_t i = 0; i < 36; ++i) {
+                double v = 0;
+                for (std::size_t k = 0; k < lines; ++k)
+                    v += xr[sb * lines + k] * std::cos(pi / 72 * double(2 * i + 1 + 18) * double(2 * k + 1));
+                v *= std::sin(pi / 36 * (double(i) + 0.5));
+                if (i < lines) {
+                    double out = v + overlap[sb * lines + i];
+                    if (sb % 2 == 1 && i % 2 == 1)
+                        out = -out;
+                    bandSamples[((g * lines) + i) * bands + sb] = out;
+                } else {
+                    overlap[sb * lines + i - lines] = v;
+                }
+            }
+    }
+    const std::size_t steps = (granules + 1) * lines, length = 32 * steps + 1024;
+    std::vector<double> pcm(length, 0.0);
+    for (std::size_t t = 0; t < steps; ++t)
+        for (std::size_t m = 0; m < 512; ++m) {
+            double v = 0;
+            for (std::size_t k = 0; k < bands; ++k)
+                v += bandSamples[t * bands + k] * std::cos(double(2 * k + 1) * double(m + 16) * pi / 64);
+            pcm[32 * t + m] += double(window[m]) * v;
+        }
+    std::vector<float> reversed(length);
+    for (std::size_t i = 0; i < length; ++i)
+        reversed[length - 1 - i] = float(pcm[i]);
+    HybridFilterbank bank;
+    std::vector<float> analysed, out(HybridFilterbank::granule);
+    // Step t of the bank ends at sample 512 + 32t, so it meets the decoder's band sample t.
+    bank.polyphase(reversed, 512, steps - 1, analysed);
+    double num = 0, den = 0;
+    std::vector<std::pair<double, double>> pairs;
+    for (std::size_t g = 1; g + 1 < granules; ++g) {
+        bank.granuleLines(analysed, g * lines, out.data());
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            pairs.emplace_back(given[g][k], out[k]);
+            num += given[g][k] * out[k];
+            den += double(out[k]) * out[k];
+        }
+    }
+    const double scale = num / den;
+    double err = 0, total = 0;
+    for (auto [a, b] : pairs) {
+        err += (a - scale * b) * (a - scale * b);
+        total += a * a;
+    }
+    EXPECT_LT(std::sqrt(err / total), 2e-4);
+}
+
 // The scans ask for a range of bands only; those lines must be exactly the ones the whole bank
 // gives, whatever groups of bands the range falls into.
 TEST(Transforms, HybridFilterbankBandRangesGiveTheSameLines)
