@@ -309,6 +309,15 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     std::pair<std::int64_t, std::size_t> richest{-1, 0};
     for (const std::size_t s : even)
         richest = std::max(richest, {measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s});
+    // A quiet or dark track holds few lines to test in one frame: the search then reads more
+    // frames of the same stretch, as many as it takes to test some `searchLines` lines (at most
+    // four), so that the grid can stand out of chance.
+    constexpr std::int64_t searchLines = 150;
+    constexpr int mostSearchFrames = 4;
+    const int searchFrames = richest.first <= 0
+                                 ? mostSearchFrames
+                                 : int(std::clamp<std::int64_t>((searchLines + richest.first - 1) / richest.first, 1,
+                                                                mostSearchFrames));
     // The two best offsets of the search are confirmed: a codec's grid stands far out of the
     // others where it shows at all.
     constexpr std::size_t kept = 2;
@@ -321,7 +330,7 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // Phase by phase: the MP3 bank's offsets of one phase share their band samples.
     for (std::size_t phase = 0; phase < 32; ++phase)
         for (std::size_t o = phase; o < m_grid; o += 32) {
-            const LatticeTally t = measure(o, {richest.second}, 1, kLo, searchHi, searchPairs);
+            const LatticeTally t = measure(o, {richest.second}, searchFrames, kLo, searchHi, searchPairs);
             coarse[o] = {double(t.onLattice) - chanceShare * double(t.tested), o};
         }
     std::partial_sort(coarse.begin(), coarse.begin() + kept, coarse.end(), std::greater<>());
