@@ -311,8 +311,9 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
         richest = std::max(richest, {measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s});
     // A quiet or dark track holds few lines to test in one frame: the search then reads more
     // frames of the same stretch, as many as it takes to test some `searchLines` lines (at most
-    // four), so that the grid can stand out of chance.
-    constexpr std::int64_t searchLines = 150;
+    // four), so that the grid can stand out of chance: 150 in MP3's granules of 576 samples,
+    // 300 in AAC's frames of 1024 (about as many per second).
+    const std::int64_t searchLines = m_codec == Codec::mp3 ? 150 : 300;
     constexpr int mostSearchFrames = 4;
     const int searchFrames = richest.first <= 0
                                  ? mostSearchFrames
