@@ -215,7 +215,8 @@ struct Extractor
         // The lattice is a trace of the codec alone at any frequency (a synthesiser's blocks or a
         // tone's valleys do not put lines on one), and lower down the lines stand furthest over
         // the rounding noise: from 1 kHz up.
-        const LatticeResult aac = lattice.scan(1000 / sr, gridTop, kbd.offset);
+        const double latticeLow = 1000 / sr;
+        const LatticeResult aac = lattice.scan(latticeLow, gridTop, kbd.offset);
         f.latticeAac = aac.contrast;
         f.latticeAacLines = double(aac.tested);
         const GridResult vorbis = grid.scan(1024, vorbisWindow(2048), gridLow, gridTop, &ranking);
@@ -227,7 +228,7 @@ struct Extractor
         f.gridMp3Z = mp3.significance;
         f.gridMp3Lines = double(mp3.candidates);
         // The lines an MP3 encoder kept, where it zeroed none: from 1 kHz up, like AAC's.
-        const LatticeResult mp3Steps = mp3Lattice.scan(1000 / sr, gridTop, mp3.offset);
+        const LatticeResult mp3Steps = mp3Lattice.scan(latticeLow, gridTop, mp3.offset);
         f.latticeMp3 = mp3Steps.contrast;
         f.latticeMp3Lines = double(mp3Steps.tested);
         // A decode made at 32 kHz has nothing above 16 kHz: only then is its grid looked for.

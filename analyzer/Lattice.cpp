@@ -99,23 +99,33 @@ void linesOf(const float *x, std::size_t lo, std::size_t hi, double noiseStd, fl
     }
 }
 
-// The lines of one band (from linesOf; `count` a multiple of 4) tested against the lattice set by
-// its quietest line counted.
+// The lines of one band (from linesOf) tested against the lattice set by its quietest line
+// counted.
 LatticeTally latticeOfLines(const float *y, const float *var, std::size_t count)
 {
     using simd::f4;
     using simd::i4;
     const f4 zero = simd::splat(0.0f);
+    // Lines k..k+3; where the band ends inside them (MP3 has such bands), the lanes past its end
+    // hold lines not counted (0), and nothing past it is read.
+    auto group = [&](const float *p, std::size_t k) {
+        if (k + 4 <= count)
+            return simd::load(p + k);
+        f4 g = zero;
+        for (std::size_t l = 0; k + l < count; ++l)
+            g[l] = p[k + l];
+        return g;
+    };
     // The quietest line counted, lane by lane and then across the lanes.
     f4 least = simd::splat(3.0e38f), leastVar = zero;
     i4 counted = {};
     for (std::size_t k = 0; k < count; k += 4) {
-        const f4 v = simd::load(y + k);
+        const f4 v = group(y, k);
         const i4 on = v > zero;
         counted -= on;
         const i4 lower = on & (v < least);
         least = simd::select(lower, v, least);
-        leastVar = simd::select(lower, simd::load(var + k), leastVar);
+        leastVar = simd::select(lower, group(var, k), leastVar);
     }
     LatticeTally best;
     if (counted[0] + counted[1] + counted[2] + counted[3] < 3)
@@ -136,7 +146,7 @@ LatticeTally latticeOfLines(const float *y, const float *var, std::size_t count)
     const f4 invSq[2] = {simd::splat(inv1 * inv1), simd::splat(inv2 * inv2)};
     i4 tested[2] = {}, on[2] = {};
     for (std::size_t k = 0; k < count; k += 4) {
-        const f4 v = simd::load(y + k), lineVar = simd::load(var + k);
+        const f4 v = group(y, k), lineVar = group(var, k);
         const i4 other = v != quietest;
         for (int j = 0; j < 2; ++j) {
             const f4 r = v * invV[j];
@@ -164,22 +174,19 @@ LatticeTally latticeOfLines(const float *y, const float *var, std::size_t count)
 
 LatticeTally latticeOfBand(const float *coefficients, std::size_t count, double noiseStd)
 {
-    const std::size_t padded = (count + 3) / 4 * 4;
-    std::vector<float> x(coefficients, coefficients + count), y(padded), var(padded);
-    linesOf(x.data(), 0, count, noiseStd, y.data(), var.data());
-    return latticeOfLines(y.data(), var.data(), padded);
+    std::vector<float> y(count), var(count);
+    linesOf(coefficients, 0, count, noiseStd, y.data(), var.data());
+    return latticeOfLines(y.data(), var.data(), count);
 }
 
 LatticeScan::LatticeScan(const GridScan &stretches, int channels, double sampleStd, Codec codec, int sampleRate)
     : m_stretches(stretches), m_channels(channels), m_sampleStd(sampleStd), m_codec(codec),
       m_grid(codec == Codec::aac ? 1024 : HybridFilterbank::granule),
-      m_edges(codec == Codec::aac ? aacEdges.data() : (sampleRate == 48000 ? mp3Edges48 : mp3Edges44).data()),
-      m_edgeCount(codec == Codec::aac ? aacEdges.size() : mp3Edges44.size())
+      m_edges(codec == Codec::aac ? std::span<const std::uint16_t>(aacEdges)
+                                  : std::span<const std::uint16_t>(sampleRate == 48000 ? mp3Edges48 : mp3Edges44))
 {
     if (codec == Codec::aac)
         m_mdct.emplace(m_grid, kbdWindow(2 * m_grid, 4));
-    m_padY.resize(m_grid + 4);
-    m_padVar.resize(m_grid + 4);
     for (int c = 0; c < 4; ++c) {
         m_x[c].resize(m_grid);
         m_y[c].resize(m_grid);
@@ -206,15 +213,15 @@ bool LatticeScan::frameLines(std::size_t stretch, int c, std::size_t offset, int
         return false;
     const std::size_t firstBand = kLo / HybridFilterbank::lines, lastBand = (kHi - 1) / HybridFilterbank::lines;
     BandCache &cache = m_bands[c];
-    // enough for every offset of the phase, which the search measures one after another
+    // Enough for every offset of the phase (the search measures them one after another) and all
+    // `frames` frames of each: at least step + 36, since step < 18 + 18 * (frames - 1).
     const std::size_t needed = std::min(available, m_grid / 32 + 18 * std::size_t(std::max(frames, 1)) + 18);
-    if (cache.stretch != stretch || cache.phase != phase || cache.lastBand < lastBand ||
-        cache.steps < std::max(needed, step + 36)) {
+    if (cache.stretch != stretch || cache.phase != phase || cache.lastBand < lastBand || cache.steps < needed) {
         std::vector<std::vector<float>> &reversed = m_reversed[c];
         reversed.resize(m_stretches.stretchStarts().size());
         if (reversed[stretch].empty())
             reversed[stretch].assign(x.rbegin(), x.rend());
-        cache.steps = std::max(needed, step + 36);
+        cache.steps = needed;
         m_hybrid.polyphase(reversed[stretch], HybridFilterbank::taps - 1 + phase, cache.steps, cache.samples,
                            firstBand, lastBand);
         cache.stretch = stretch;
@@ -245,23 +252,11 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
             const int sets = m_channels == 2 ? (midSide ? 4 : 2) : 1;
             for (int c = 0; c < sets; ++c)
                 linesOf(m_x[c].data(), kLo, kHi, c < 2 ? m_sampleStd : sideStd, m_y[c].data(), m_var[c].data());
-            for (std::size_t b = 0; b + 1 < m_edgeCount; ++b) {
+            for (std::size_t b = 0; b + 1 < m_edges.size(); ++b) {
                 const std::size_t lo = m_edges[b], hi = m_edges[b + 1];
                 if (lo < kLo || hi > kHi)
                     continue;
-                // latticeOfLines reads whole groups of four: a band of another length (MP3 has
-                // them) is tested from a copy padded with lines not counted.
-                auto band = [&](int c) {
-                    if ((hi - lo) % 4 == 0)
-                        return latticeOfLines(m_y[c].data() + lo, m_var[c].data() + lo, hi - lo);
-                    const std::size_t padded = (hi - lo + 3) / 4 * 4;
-                    std::copy(m_y[c].begin() + std::ptrdiff_t(lo), m_y[c].begin() + std::ptrdiff_t(hi), m_padY.begin());
-                    std::copy(m_var[c].begin() + std::ptrdiff_t(lo), m_var[c].begin() + std::ptrdiff_t(hi),
-                              m_padVar.begin());
-                    std::fill(m_padY.begin() + std::ptrdiff_t(hi - lo), m_padY.begin() + std::ptrdiff_t(padded), 0.0f);
-                    std::fill(m_padVar.begin() + std::ptrdiff_t(hi - lo), m_padVar.begin() + std::ptrdiff_t(padded), 0.0f);
-                    return latticeOfLines(m_padY.data(), m_padVar.data(), padded);
-                };
+                auto band = [&](int c) { return latticeOfLines(m_y[c].data() + lo, m_var[c].data() + lo, hi - lo); };
                 if (m_channels != 2) {
                     total += band(0);
                     continue;

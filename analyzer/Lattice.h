@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace km::analyzer {
@@ -47,7 +48,7 @@ LatticeTally latticeOfBand(const float *coefficients, std::size_t count, double 
 struct LatticeResult
 {
     double bestShare = 0;      // share of tested lines on the lattice at the best offset
-    double referenceShare = 0; // the larger of: the share one sample either side, the median far away
+    double referenceShare = 0; // the larger of: the share one sample either side, the upper median far away
     double contrast = 0;       // a cautious lower bound of bestShare less referenceShare
     int offset = -1;
     std::int64_t tested = 0;   // lines tested at the best offset
@@ -75,8 +76,6 @@ public:
     // (-1: none).
     LatticeResult scan(double loFraction, double hiFraction, int hint);
 
-    std::size_t grid() const { return m_grid; }
-
 private:
     // Which coefficients a stereo band is tested in: left and right only, or also mid and side,
     // taking the pair whose lines lie on a lattice more often (an encoder codes each band as
@@ -97,8 +96,7 @@ private:
     double m_sampleStd;
     Codec m_codec;
     std::size_t m_grid;
-    const std::uint16_t *m_edges; // scale-factor band edges, from 0 to m_grid
-    std::size_t m_edgeCount;
+    std::span<const std::uint16_t> m_edges; // scale-factor band edges, from 0 to m_grid
     std::optional<Mdct> m_mdct; // AAC only
     HybridFilterbank m_hybrid;
     // The MP3 bank's band samples of each channel at one phase of one stretch, kept while the
@@ -112,7 +110,6 @@ private:
     std::vector<std::vector<float>> m_reversed[2];
     std::vector<float> m_x[4]; // left, right, mid, side coefficients of one frame
     std::vector<float> m_y[4], m_var[4]; // their lines' |x|^(3/4) and its noise variance
-    std::vector<float> m_padY, m_padVar; // one band's, padded to whole groups of four
 };
 
 } // namespace km::analyzer
