@@ -287,7 +287,8 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
                  SpectrumStats(stft.bins(), stftFloor), SpectrumStats(stft.bins(), stftFloor, false),
                  GranuleHoles(fmt.sampleRate, msVar), GranuleHoles(fmt.sampleRate, msVar),
                  BandTracking(stft.bins(), double(fmt.sampleRate) / double(stftLength), stftFloor)};
-    GridScan grid(fmt.frames, std::sqrt(msVar));
+    // Each stretch of the frame-grid scans is the fullest of four places in its part of the track.
+    GridScan grid(fmt.frames, std::sqrt(msVar), 4);
     ResampledGrid grid32(fmt.frames, fmt.sampleRate, std::sqrt(msVar));
     LatticeScan lattice(grid, fmt.channels, std::sqrt(sampleVar));
     LatticeScan mp3Lattice(grid, fmt.channels, std::sqrt(sampleVar), LatticeScan::Codec::mp3, fmt.sampleRate);

@@ -2,12 +2,12 @@
 // Written by analyzer/eval/fit_model.py fit c2.csv calib.csv test.csv; do not edit by hand.
 // Inputs: low_wall, high_wall, above, switched, side_switched, grid_mdct, grid_mp3, hf, tracking.
 namespace km::analyzer::fitted {
-inline constexpr double lossy[] = {3.4268, 0.2150, 0.0219, -0.7945, 0.1155, 3.1095, 1.6532, 2.2203, 0.0000, 0.0000};
-inline constexpr double cdda[] = {6.7831, 0.0011, 0.1039, 0.1662, 0.0032, 3.7985, 1.4137, 1.7742, 0.1125, -0.7900};
+inline constexpr double lossy[] = {3.3354, 0.1453, 0.0394, -0.9725, 0.3148, 2.9312, 2.0476, 2.2146, 0.0000, 0.0000};
+inline constexpr double cdda[] = {5.9254, -0.0459, 0.1298, 0.1989, 0.0770, 3.4707, 1.6207, 1.6790, 0.0788, -0.8170};
 // Trace thresholds of the scans grid_mp3, grid_mp3_32k, lattice_aac, lattice_mp3.
-inline constexpr double trace[] = {0.2779, 0.1904, 0.0333, 0.0401};
+inline constexpr double trace[] = {0.2439, 0.1904, 0.0255, 0.0258};
 inline constexpr double maxSwitched = 0.077836;
 inline constexpr double maxSideSwitched = 0.089123;
 // The significance the MP3 grid's trace needs without the ratio (with it, 5, chosen).
-inline constexpr double mp3Significance = 6.2351;
+inline constexpr double mp3Significance = 6.3105;
 } // namespace km::analyzer::fitted

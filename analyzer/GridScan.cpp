@@ -16,7 +16,7 @@ constexpr double neighbourLimit = 8.0, zeroLimit = 1.5;
 constexpr std::size_t neighbourhood = 8;
 } // namespace
 
-GridScan::GridScan(std::int64_t totalFrames, double noiseStd) : m_noiseStd(noiseStd)
+GridScan::GridScan(std::int64_t totalFrames, double noiseStd, int choices) : m_noiseStd(noiseStd)
 {
     // Stretches spread evenly, clear of the first and last second (fades, encoder priming).
     const std::int64_t margin = 44100;
@@ -26,42 +26,89 @@ GridScan::GridScan(std::int64_t totalFrames, double noiseStd) : m_noiseStd(noise
     // Every stretch starts on a multiple of both grids (576 and 1024 divide 9216), so one
     // offset means the same grid position in all of them.
     constexpr std::int64_t commonGrid = 9216;
-    for (int s = 0; s < segments; ++s)
-        m_starts.push_back((margin + usable * (2 * s + 1) / (2 * segments)) / commonGrid * commonGrid);
-    m_data.resize(m_starts.size()); // each made at the first frames offered to it
+    // Each stretch's part of the track holds `fit` places that do not overlap.
+    const std::int64_t part = usable / segments;
+    const int fit = int(std::clamp<std::int64_t>(part / std::int64_t(segmentLength + commonGrid), 1, std::max(choices, 1)));
+    m_choices.resize(segments);
+    for (int s = 0; s < segments; ++s) {
+        for (int c = 0; c < fit; ++c) {
+            const std::int64_t at = fit == 1 ? usable * (2 * s + 1) / (2 * segments)
+                                             : part * s + part * (2 * c + 1) / (2 * fit) - std::int64_t(segmentLength) / 2;
+            m_choices[std::size_t(s)].starts.push_back((margin + std::max<std::int64_t>(at, 0)) / commonGrid * commonGrid);
+        }
+        m_starts.push_back(m_choices[std::size_t(s)].starts.front());
+    }
+    m_data.resize(m_starts.size()); // each made when its first choice has been read
     m_filled.assign(m_starts.size(), 0);
+}
+
+double GridScan::content(const std::vector<float> &mid) const
+{
+    const double noise = 2 * m_noiseStd * m_noiseStd * double(HybridFilterbank::granule);
+    double total = 0;
+    for (std::size_t g = 1; g + HybridFilterbank::granule <= mid.size(); g += HybridFilterbank::granule) {
+        double e = 0;
+        for (std::size_t i = g; i < g + HybridFilterbank::granule; ++i) {
+            const double d = double(mid[i]) - double(mid[i - 1]);
+            e += d * d;
+        }
+        total += std::log1p(e / noise);
+    }
+    return total;
 }
 
 void GridScan::offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels)
 {
     m_reversed.clear(); // made again from the new data when a scan needs it
-    for (std::size_t s = 0; s < m_starts.size(); ++s) {
-        const std::int64_t a = std::max(start, m_starts[s]);
-        const std::int64_t b = std::min(start + count, m_starts[s] + std::int64_t(segmentLength));
-        if (b <= a)
-            continue;
-        if (m_data[s].empty())
-            m_data[s].assign(segmentLength, 0.0f);
-        if (channels == 2 && m_left.empty()) {
-            m_left.resize(m_starts.size());
-            m_right.resize(m_starts.size());
-        }
-        if (channels == 2 && m_left[s].empty()) {
-            m_left[s].assign(segmentLength, 0.0f);
-            m_right[s].assign(segmentLength, 0.0f);
-        }
-        for (std::int64_t i = a; i < b; ++i) {
-            const float *f = interleaved + (i - start) * channels;
-            const auto at = std::size_t(i - m_starts[s]);
-            if (channels == 2) {
-                m_data[s][at] = 0.5f * (f[0] + f[1]);
-                m_left[s][at] = f[0];
-                m_right[s][at] = f[1];
-            } else {
-                m_data[s][at] = f[0];
+    if (channels == 2 && m_left.empty()) {
+        m_left.resize(m_starts.size());
+        m_right.resize(m_starts.size());
+    }
+    for (std::size_t s = 0; s < m_choices.size(); ++s) {
+        Choice &ch = m_choices[s];
+        for (std::size_t c = 0; c < ch.starts.size(); ++c) {
+            const std::int64_t from = ch.starts[c];
+            const std::int64_t a = std::max(start, from);
+            const std::int64_t b = std::min(start + count, from + std::int64_t(segmentLength));
+            if (b <= a)
+                continue;
+            if (ch.reading != c) {
+                ch.reading = c;
+                ch.filled = 0;
+                ch.mid.assign(segmentLength, 0.0f);
+                if (channels == 2) {
+                    ch.left.assign(segmentLength, 0.0f);
+                    ch.right.assign(segmentLength, 0.0f);
+                }
             }
+            for (std::int64_t i = a; i < b; ++i) {
+                const float *f = interleaved + (i - start) * channels;
+                const auto at = std::size_t(i - from);
+                if (channels == 2) {
+                    ch.mid[at] = 0.5f * (f[0] + f[1]);
+                    ch.left[at] = f[0];
+                    ch.right[at] = f[1];
+                } else {
+                    ch.mid[at] = f[0];
+                }
+            }
+            ch.filled += std::size_t(b - a);
+            if (ch.filled != segmentLength)
+                continue;
+            // A whole choice: kept where it holds more than the one kept before.
+            const double held = ch.starts.size() > 1 ? content(ch.mid) : 0.0;
+            if (held > ch.keptContent) {
+                ch.keptContent = held;
+                m_starts[s] = from;
+                m_data[s].swap(ch.mid);
+                if (channels == 2) {
+                    m_left[s].swap(ch.left);
+                    m_right[s].swap(ch.right);
+                }
+                m_filled[s] = segmentLength;
+            }
+            ch.reading = ~std::size_t(0);
         }
-        m_filled[s] += std::size_t(b - a);
     }
 }
 

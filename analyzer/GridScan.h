@@ -47,7 +47,10 @@ public:
     static constexpr std::size_t segmentLength = maxGrid * (framesPerSegment + 2);
 
     // `noiseStd`: standard deviation of the rounding noise of the scanned signal.
-    GridScan(std::int64_t totalFrames, double noiseStd);
+    // `choices`: how many places of its part of the track each stretch may be taken from (as
+    // many as fit, at most this many); it keeps the one with the most content over the rounding
+    // noise, so that a sparse or quiet track's scans read its notes rather than its pauses.
+    GridScan(std::int64_t totalFrames, double noiseStd, int choices = 1);
 
     // Offers frames [start, start + count) of the track (interleaved, `channels` wide); the
     // scan copies what falls inside its stretches.
@@ -66,7 +69,7 @@ public:
     GridResult scanHybrid(double loFraction, double hiFraction, double relative);
 
     int filledSegments() const;
-    // Where each stretch starts, in frames of the track.
+    // Where each stretch starts, in frames of the track (once the track has been offered).
     const std::vector<std::int64_t> &stretchStarts() const { return m_starts; }
     bool isFilled(std::size_t stretch) const { return m_filled[stretch] == segmentLength; }
     // Channel `c` (0 left, 1 right) of a stretch, for the scans that look at the channels
@@ -98,11 +101,26 @@ private:
     double hybridShare(ZeroCounter &counter, std::size_t offset, Stretches which, int granulesEach,
                        std::size_t firstBand, std::size_t lastBand, bool phaseByPhase, std::int64_t *candidates);
 
+    // How much a stretch holds over the rounding noise: the log of its first difference's
+    // level over the noise's, summed over its granules (a stretch full of notes beats one loud
+    // attack; the difference weighs the upper bands, where most lines are).
+    double content(const std::vector<float> &mid) const;
+
     double m_noiseStd;
     std::vector<std::int64_t> m_starts;
     std::vector<std::vector<float>> m_data; // mid signal of each stretch
     std::vector<std::vector<float>> m_left, m_right; // its channels, for a stereo track
     std::vector<std::size_t> m_filled;
+    // The places each stretch may be taken from, and the one being read: its samples, how many
+    // it has, and the content of the stretch kept so far.
+    struct Choice
+    {
+        std::vector<std::int64_t> starts;
+        std::size_t reading = ~std::size_t(0), filled = 0;
+        std::vector<float> mid, left, right;
+        double keptContent = -1;
+    };
+    std::vector<Choice> m_choices;
     HybridFilterbank m_hybrid;
     std::vector<std::vector<std::vector<float>>> m_bandCache; // [stretch][phase] band samples
     std::vector<std::array<int, 32>> m_bandPhase;             // the phase each of those holds, or -1

@@ -132,7 +132,8 @@ const HybridFilterbank::Tables &HybridFilterbank::tables()
     return t;
 }
 
-HybridFilterbank::Tables::Tables() : window(taps), modulation(bands * 64), mdct(lines * 36), mdctSplat(lines * 36)
+HybridFilterbank::Tables::Tables()
+    : window(taps), modulation(bands * 64), mdct(lines * 36), mdctSplat(lines * 36), shortMdct(shortLines * 12)
 {
     // The decoder's synthesis window, time-reversed: the matched filter of its synthesis, which
     // gives back the decoder's band samples to within about -85 dB (its filterbank is not quite
@@ -163,6 +164,10 @@ HybridFilterbank::Tables::Tables() : window(taps), modulation(bands * 64), mdct(
                                         std::cos(pi / 72 * (2 * double(n) + 1 + 18) * (2 * double(k) + 1)));
             mdctSplat[n * lines + k] = simd::splat(mdct[n * lines + k]);
         }
+    for (std::size_t k = 0; k < shortLines; ++k)
+        for (std::size_t n = 0; n < 12; ++n)
+            shortMdct[n * shortLines + k] = float(std::sin(pi / 12 * (double(n) + 0.5)) * std::sqrt(2.0 / 6) *
+                                                  std::cos(pi / 24 * (2 * double(n) + 1 + 6) * (2 * double(k) + 1)));
     // The decoder's butterflies rotate each pair of lines across a band edge by (cs, ca); the
     // encoder's, which these are, rotate them back (the transpose: ca's sign turned).
     const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
@@ -271,6 +276,30 @@ void HybridFilterbank::granuleLines(const std::vector<float> &bandSamples, std::
             up = bu * tab.cs[i] - bd * tab.ca[i];
             down = bd * tab.cs[i] + bu * tab.ca[i];
         }
+}
+
+void HybridFilterbank::granuleShortLines(const std::vector<float> &bandSamples, std::size_t t, float *out,
+                                         std::size_t firstBand, std::size_t lastBand) const
+{
+    const Tables &tab = tables();
+    for (std::size_t sb = firstBand; sb <= lastBand && sb < bands; ++sb) {
+        // Odd bands are frequency-inverted: every other band sample of them changes sign (the
+        // windows start on even samples, so the signs are those of the long block's).
+        float v[36];
+        for (std::size_t n = 0; n < 36; ++n) {
+            const float x = bandSamples[(t + n) * bands + sb];
+            v[n] = (sb & 1) && (n & 1) ? -x : x;
+        }
+        for (std::size_t w = 0; w < shortWindows; ++w) {
+            const float *seg = v + 6 + 6 * w;
+            float acc[shortLines] = {};
+            for (std::size_t n = 0; n < 12; ++n)
+                for (std::size_t k = 0; k < shortLines; ++k)
+                    acc[k] += tab.shortMdct[n * shortLines + k] * seg[n];
+            for (std::size_t k = 0; k < shortLines; ++k)
+                out[w * shortGranule + sb * shortLines + k] = acc[k];
+        }
+    }
 }
 
 } // namespace km::analyzer

@@ -34,6 +34,15 @@ public:
     void granuleLines(const std::vector<float> &bandSamples, std::size_t t, float *out, std::size_t firstBand = 0,
                       std::size_t lastBand = bands - 1) const;
 
+    // The lines of the same granule analysed as a short block: three 12-sample windows of each
+    // band's 36 samples (at samples 6, 12 and 18), 6 lines each, no butterflies, as a decoder
+    // builds a granule the encoder coded in short blocks (a track's attacks). `out` gets
+    // 3 x 192 values, window by window, each window's lines band by band as in a long block;
+    // only bands firstBand..lastBand are written.
+    static constexpr std::size_t shortLines = 6, shortWindows = 3, shortGranule = bands * shortLines;
+    void granuleShortLines(const std::vector<float> &bandSamples, std::size_t t, float *out, std::size_t firstBand = 0,
+                           std::size_t lastBand = bands - 1) const;
+
 private:
     // The bank's tables depend on nothing but its design: made once, at the first use.
     struct Tables
@@ -42,6 +51,7 @@ private:
         std::vector<float> modulation;  // 64 x 32, tap-major so the inner loop runs over bands
         std::vector<float> mdct;         // 36 x 18, sample-major, sine window folded in
         std::vector<simd::f4> mdctSplat; // the same, each in four lanes
+        std::vector<float> shortMdct;    // 12 x 6, sample-major, its sine window folded in
         float cs[8], ca[8];
         Tables();
     };

@@ -26,6 +26,11 @@ constexpr std::array<std::uint16_t, 23> mp3Edges44 = {0,  4,  8,   12,  16,  20,
 constexpr std::array<std::uint16_t, 23> mp3Edges48 = {0,  4,  8,   12,  16,  20,  24,  30,  36,  42,  50, 60,
                                                       72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576};
 
+// MP3's scale-factor bands of a short block at 44.1 and at 48 kHz (13 bands of each window's
+// 192 lines).
+constexpr std::array<std::uint16_t, 14> mp3ShortEdges44 = {0, 4, 8, 12, 16, 22, 30, 40, 52, 66, 84, 106, 136, 192};
+constexpr std::array<std::uint16_t, 14> mp3ShortEdges48 = {0, 4, 8, 12, 16, 22, 28, 38, 50, 64, 80, 100, 126, 192};
+
 // A line counts when it stands this many rounding-noise deviations high.
 constexpr double minSnr = 6.0;
 // A line lies on the lattice when its |x|^(3/4), in units of the spacing, is this close to a
@@ -40,6 +45,12 @@ constexpr std::int64_t minTested = 30;
 // The share of tested lines that lies on a lattice by chance is about 0.2-0.3 on genuine audio:
 // the search ranks offsets by the lines on it beyond this share.
 constexpr double chanceShare = 0.35;
+
+// How many of a tally's lines lie on the lattice beyond what chance puts there.
+double beyondChance(const LatticeTally &t)
+{
+    return double(t.onLattice) - chanceShare * double(t.tested);
+}
 
 // A cautious lower bound (three deviations) of a share measured on `n` lines (Wilson's interval).
 double lowerBound(double p, double n)
@@ -183,7 +194,8 @@ LatticeScan::LatticeScan(const GridScan &stretches, int channels, double sampleS
     : m_stretches(stretches), m_channels(channels), m_sampleStd(sampleStd), m_codec(codec),
       m_grid(codec == Codec::aac ? 1024 : HybridFilterbank::granule),
       m_edges(codec == Codec::aac ? std::span<const std::uint16_t>(aacEdges)
-                                  : std::span<const std::uint16_t>(sampleRate == 48000 ? mp3Edges48 : mp3Edges44))
+                                  : std::span<const std::uint16_t>(sampleRate == 48000 ? mp3Edges48 : mp3Edges44)),
+      m_shortEdges(sampleRate == 48000 ? mp3ShortEdges48 : mp3ShortEdges44)
 {
     if (codec == Codec::aac)
         m_mdct.emplace(m_grid, kbdWindow(2 * m_grid, 4));
@@ -191,11 +203,16 @@ LatticeScan::LatticeScan(const GridScan &stretches, int channels, double sampleS
         m_x[c].resize(m_grid);
         m_y[c].resize(m_grid);
         m_var[c].resize(m_grid);
+        if (codec == Codec::mp3) {
+            m_s[c].resize(HybridFilterbank::granule);
+            m_sy[c].resize(HybridFilterbank::granule);
+            m_svar[c].resize(HybridFilterbank::granule);
+        }
     }
 }
 
 bool LatticeScan::frameLines(std::size_t stretch, int c, std::size_t offset, int frame, int frames, std::size_t kLo,
-                             std::size_t kHi)
+                             std::size_t kHi, Blocks blocks)
 {
     const std::vector<float> &x = m_stretches.channel(stretch, c);
     if (m_codec == Codec::aac) {
@@ -228,53 +245,81 @@ bool LatticeScan::frameLines(std::size_t stretch, int c, std::size_t offset, int
         cache.phase = phase;
         cache.lastBand = lastBand;
     }
-    m_hybrid.granuleLines(cache.samples, step, m_x[c].data(), firstBand, lastBand);
+    if (blocks != Blocks::shortOnly)
+        m_hybrid.granuleLines(cache.samples, step, m_x[c].data(), firstBand, lastBand);
+    if (blocks != Blocks::longOnly)
+        m_hybrid.granuleShortLines(cache.samples, step, m_s[c].data(), firstBand, lastBand);
     return true;
 }
 
 LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::size_t> &stretches, int frames,
-                                  std::size_t kLo, std::size_t kHi, Pairs pairs)
+                                  std::size_t kLo, std::size_t kHi, Pairs pairs, Blocks blocks)
 {
     const bool midSide = pairs == Pairs::either;
-    LatticeTally total;
+    const int sets = m_channels == 2 ? (midSide ? 4 : 2) : 1;
     const double sideStd = m_sampleStd / std::sqrt(2.0);
+    // The bands of one block (lines x, y, var of each set, whose band edges are `edges`) that lie
+    // wholly within lines [lo, hi).
+    auto blockTally = [&](std::vector<float> *x, std::vector<float> *y, std::vector<float> *var, std::size_t base,
+                          std::span<const std::uint16_t> edges, std::size_t lo, std::size_t hi) {
+        if (m_channels == 2) {
+            for (std::size_t k = base + lo; k < base + hi; ++k) {
+                x[2][k] = 0.5f * (x[0][k] + x[1][k]);
+                x[3][k] = 0.5f * (x[0][k] - x[1][k]);
+            }
+        }
+        for (int c = 0; c < sets; ++c)
+            linesOf(x[c].data(), base + lo, base + hi, c < 2 ? m_sampleStd : sideStd, y[c].data(), var[c].data());
+        LatticeTally total;
+        for (std::size_t b = 0; b + 1 < edges.size(); ++b) {
+            const std::size_t from = edges[b], to = edges[b + 1];
+            if (from < lo || to > hi)
+                continue;
+            auto band = [&](int c) {
+                return latticeOfLines(y[c].data() + base + from, var[c].data() + base + from, to - from);
+            };
+            if (m_channels != 2) {
+                total += band(0);
+                continue;
+            }
+            // The encoder codes each band as left and right or as mid and side: the lattice
+            // lies in the pair it chose.
+            LatticeTally lr = band(0);
+            lr += band(1);
+            if (!midSide) {
+                total += lr;
+                continue;
+            }
+            LatticeTally ms = band(2);
+            ms += band(3);
+            const bool msBand = lr.tested == 0 || (ms.tested > 0 && ms.onLattice * lr.tested > lr.onLattice * ms.tested);
+            total += msBand ? ms : lr;
+        }
+        return total;
+    };
+    // A short window's line f lies where a long block's line 3f does.
+    const std::size_t shortLo = (kLo + 2) / 3, shortHi = kHi / 3;
+    LatticeTally total;
     for (const std::size_t s : stretches) {
         for (int f = 0; f < frames; ++f) {
-            if (!frameLines(s, 0, offset, f, frames, kLo, kHi))
+            if (!frameLines(s, 0, offset, f, frames, kLo, kHi, blocks))
                 break;
-            if (m_channels == 2) {
-                frameLines(s, 1, offset, f, frames, kLo, kHi);
-                for (std::size_t k = kLo; k < kHi; ++k) {
-                    m_x[2][k] = 0.5f * (m_x[0][k] + m_x[1][k]);
-                    m_x[3][k] = 0.5f * (m_x[0][k] - m_x[1][k]);
-                }
+            if (m_channels == 2)
+                frameLines(s, 1, offset, f, frames, kLo, kHi, blocks);
+            const LatticeTally longBlock =
+                blocks == Blocks::shortOnly ? LatticeTally{} : blockTally(m_x, m_y, m_var, 0, m_edges, kLo, kHi);
+            if (m_codec != Codec::mp3 || blocks == Blocks::longOnly) {
+                total += longBlock;
+                continue;
             }
-            const int sets = m_channels == 2 ? (midSide ? 4 : 2) : 1;
-            for (int c = 0; c < sets; ++c)
-                linesOf(m_x[c].data(), kLo, kHi, c < 2 ? m_sampleStd : sideStd, m_y[c].data(), m_var[c].data());
-            for (std::size_t b = 0; b + 1 < m_edges.size(); ++b) {
-                const std::size_t lo = m_edges[b], hi = m_edges[b + 1];
-                if (lo < kLo || hi > kHi)
-                    continue;
-                auto band = [&](int c) { return latticeOfLines(m_y[c].data() + lo, m_var[c].data() + lo, hi - lo); };
-                if (m_channels != 2) {
-                    total += band(0);
-                    continue;
-                }
-                // The encoder codes each band as left and right or as mid and side: the lattice
-                // lies in the pair it chose.
-                LatticeTally lr = band(0);
-                lr += band(1);
-                if (!midSide) {
-                    total += lr;
-                    continue;
-                }
-                LatticeTally ms = band(2);
-                ms += band(3);
-                const bool msBand =
-                    lr.tested == 0 || (ms.tested > 0 && ms.onLattice * lr.tested > lr.onLattice * ms.tested);
-                total += msBand ? ms : lr;
-            }
+            // An MP3 encoder codes a granule as one long block or three short ones (at attacks):
+            // the lattice lies in the kind it chose, the one with more lines on it beyond chance.
+            LatticeTally shortBlocks;
+            for (std::size_t w = 0; w < HybridFilterbank::shortWindows; ++w)
+                shortBlocks += blockTally(m_s, m_sy, m_svar, w * HybridFilterbank::shortGranule, m_shortEdges, shortLo,
+                                          shortHi);
+            total += blocks == Blocks::shortOnly || beyondChance(shortBlocks) > beyondChance(longBlock) ? shortBlocks
+                                                                                                      : longBlock;
         }
     }
     return total;
@@ -302,8 +347,13 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // AAC, one frame in left and right: a second stretch or the mid and side signals doubled
     // it for a few more decodes found.
     std::pair<std::int64_t, std::size_t> richest{-1, 0};
-    for (const std::size_t s : even)
-        richest = std::max(richest, {measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s});
+    std::vector<std::int64_t> firstFrame;
+    for (const std::size_t s : even) {
+        firstFrame.push_back(measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested);
+        richest = std::max(richest, {firstFrame.back(), s});
+    }
+    std::nth_element(firstFrame.begin(), firstFrame.begin() + std::ptrdiff_t(firstFrame.size() / 2), firstFrame.end());
+    const std::int64_t typicalLines = firstFrame[firstFrame.size() / 2];
     // A quiet or dark track holds few lines to test in one frame: the search then reads more
     // frames of the same stretch, as many as it takes to test some `searchLines` lines (at most
     // four), so that the grid can stand out of chance: 150 in MP3's granules of 576 samples,
@@ -323,24 +373,53 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // codes most frames so).
     const std::size_t searchHi = std::min(kHi, std::size_t(0.25 * 2.0 * double(m_grid)));
     const Pairs searchPairs = m_codec == Codec::mp3 ? Pairs::either : Pairs::leftRight;
+    // MP3's short blocks are searched too, where an encoder coded most granules so (a track of
+    // attacks): their windows lie every 192 samples, so the offsets below 192 stand for all.
+    // The long blocks' best offsets and the short blocks' best one are confirmed.
+    std::vector<std::pair<double, std::size_t>> coarseShort;
+    const std::size_t shortPeriod = HybridFilterbank::granule / HybridFilterbank::shortWindows;
     // Phase by phase: the MP3 bank's offsets of one phase share their band samples.
     for (std::size_t phase = 0; phase < 32; ++phase)
         for (std::size_t o = phase; o < m_grid; o += 32) {
-            const LatticeTally t = measure(o, {richest.second}, searchFrames, kLo, searchHi, searchPairs);
-            coarse[o] = {double(t.onLattice) - chanceShare * double(t.tested), o};
+            coarse[o] = {beyondChance(measure(o, {richest.second}, searchFrames, kLo, searchHi, searchPairs)), o};
+            if (m_codec == Codec::mp3 && o < shortPeriod)
+                coarseShort.emplace_back(
+                    beyondChance(measure(o, {richest.second}, searchFrames, kLo, searchHi, searchPairs, Blocks::shortOnly)),
+                    o);
         }
     std::partial_sort(coarse.begin(), coarse.begin() + kept, coarse.end(), std::greater<>());
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < kept; ++i)
         candidates.push_back(coarse[i].second);
-    if (hint >= 0 && std::size_t(hint) < m_grid && std::find(candidates.begin(), candidates.end(), std::size_t(hint)) == candidates.end())
-        candidates.push_back(std::size_t(hint));
-    auto confirm = [&](std::size_t o) { return measure(o % m_grid, odd, framesPerStretch, kLo, kHi, Pairs::either); };
+    auto consider = [&](std::size_t o) {
+        if (o < m_grid && std::find(candidates.begin(), candidates.end(), o) == candidates.end())
+            candidates.push_back(o);
+    };
+    if (!coarseShort.empty())
+        consider(std::max_element(coarseShort.begin(), coarseShort.end())->second);
+    if (hint >= 0)
+        consider(std::size_t(hint));
+    // A loud, full track holds many lines in every stretch: the confirmation then reads as many
+    // of the odd-numbered stretches as it takes to test some `confirmLines` lines (judged by the
+    // median search stretch's first frame; at least a third of them, spread over the track). A
+    // quiet, sparse or mostly quiet track's confirmation reads them all.
+    constexpr std::int64_t confirmLines = 4000;
+    const std::int64_t perStretch = std::max<std::int64_t>(typicalLines, 0) * framesPerStretch;
+    const std::size_t confirmCount =
+        perStretch <= 0 ? odd.size()
+                        : std::size_t(std::clamp<std::int64_t>((confirmLines + perStretch - 1) / perStretch,
+                                                               std::int64_t(odd.size() + 2) / 3, std::int64_t(odd.size())));
+    std::vector<std::size_t> confirmStretches;
+    for (std::size_t i = 0; i < confirmCount; ++i)
+        confirmStretches.push_back(odd[i * odd.size() / confirmCount]);
+    auto confirm = [&](std::size_t o) {
+        return measure(o % m_grid, confirmStretches, framesPerStretch, kLo, kHi, Pairs::either, Blocks::either);
+    };
     double bestScore = -1e300;
     LatticeTally best;
     for (std::size_t o : candidates) {
         const LatticeTally t = confirm(o);
-        const double score = double(t.onLattice) - chanceShare * double(t.tested);
+        const double score = beyondChance(t);
         if (score > bestScore) {
             bestScore = score;
             best = t;

@@ -81,15 +81,18 @@ private:
     // taking the pair whose lines lie on a lattice more often (an encoder codes each band as
     // one pair or the other).
     enum class Pairs { leftRight, either };
+    // Which blocks an MP3 granule is read as: long, three short ones, or either (taking the
+    // kind whose lines lie on a lattice more often beyond chance).
+    enum class Blocks { longOnly, shortOnly, either };
     // The lattice measured on `frames` frames at `offset` of each of the stretches given (all
     // filled), in the bands that lie wholly within lines [kLo, kHi).
     LatticeTally measure(std::size_t offset, const std::vector<std::size_t> &stretches, int frames, std::size_t kLo,
-                         std::size_t kHi, Pairs pairs);
+                         std::size_t kHi, Pairs pairs, Blocks blocks = Blocks::longOnly);
     // The lines of channel `c` of frame `frame` at `offset` of a stretch into m_x[c]; false
     // when the frame does not fit in the stretch. `frames`: how many frames the measurement
     // reads from this offset (the MP3 bank computes the band samples they need at once).
     bool frameLines(std::size_t stretch, int c, std::size_t offset, int frame, int frames, std::size_t kLo,
-                    std::size_t kHi);
+                    std::size_t kHi, Blocks blocks);
 
     const GridScan &m_stretches;
     int m_channels;
@@ -97,6 +100,7 @@ private:
     Codec m_codec;
     std::size_t m_grid;
     std::span<const std::uint16_t> m_edges; // scale-factor band edges, from 0 to m_grid
+    std::span<const std::uint16_t> m_shortEdges; // MP3's short blocks' edges, from 0 to 192
     std::optional<Mdct> m_mdct; // AAC only
     HybridFilterbank m_hybrid;
     // The MP3 bank's band samples of each channel at one phase of one stretch, kept while the
@@ -110,6 +114,7 @@ private:
     std::vector<std::vector<float>> m_reversed[2];
     std::vector<float> m_x[4]; // left, right, mid, side coefficients of one frame
     std::vector<float> m_y[4], m_var[4]; // their lines' |x|^(3/4) and its noise variance
+    std::vector<float> m_s[4], m_sy[4], m_svar[4]; // the same for MP3's short blocks
 };
 
 } // namespace km::analyzer

@@ -22,9 +22,9 @@ category and generator). A file's generator is the manifest's `generator` column
 old corpus carry the leading letters of their name.
 
 What is fitted (the same in every fold):
-- the trace thresholds, one per measure (MP3 hybrid grid at 44.1 and at 32 kHz, AAC's
-  quantisation lattice): 1.5 times the highest value any genuine file of the fit gave on it,
-  plus 0.02; an MP3 trace also needs that scan's counts 5 standard deviations beyond chance, the
+- the trace thresholds, one per measure (MP3 hybrid grid at 44.1 and at 32 kHz, AAC's and
+  MP3's quantisation lattices): 1.5 times the highest value any genuine file of the fit gave on
+  it (a lattice's: on the files where it tested enough lines to count), plus 0.02; an MP3 trace also needs that scan's counts 5 standard deviations beyond chance, the
   lattice 100 lines tested (both chosen). The MP3 grid at 44.1 kHz also makes a trace by its
   significance alone, beyond 1.5 times the highest any genuine file gave plus 0.5. Without a
   trace, no MPEG verdict; with one, an MPEG verdict whose percentage is the lossy model's, but
@@ -232,12 +232,27 @@ def quantile(values, q):
     return values[min(len(values) - 1, int(q * len(values)))] if values else 0.0
 
 
+def counted(gen, scan):
+    """The genuine files of `gen` on which `scan`'s trace can count: a lattice's, those where it
+    tested at least MIN_LATTICE_LINES lines (on fewer, its value says nothing and the trace does
+    not count); all of them where none has that many, and for the grids."""
+    key, least = next((k, m) for k, m in SUPPORT if k.startswith(scan + "_"))
+    if not key.endswith("_lines"):
+        return gen
+    return [r for r in gen if num(r, key) >= least] or gen
+
+
+def trace_null(gen, scan):
+    """The highest value of `scan` on a genuine file of the fit on which its trace can count."""
+    return max(num(r, scan) for r in counted(gen, scan))
+
+
 def fit_decision(rows):
     """Everything the decision needs, fitted on `rows`."""
     rows = [r for r in rows if judged(r)]
     gen = [r for r in rows if genuine(r)]
     params = {
-        "trace": [TRACE_FACTOR * max(num(r, s) for r in gen) + TRACE_MARGIN for s in SCANS],
+        "trace": [TRACE_FACTOR * trace_null(gen, s) + TRACE_MARGIN for s in SCANS],
         "mp3_significance": Z_FACTOR * max(num(r, Z_SCAN) for r in gen) + Z_MARGIN,
         "max_switched": quantile([num(r, "switched_share") for r in gen], SWITCHED_QUANTILE),
         "max_side_switched": quantile([num(r, "side_switched_share") for r in gen], SWITCHED_QUANTILE),
@@ -342,7 +357,8 @@ def main():
             f.write(constants(params, [os.path.basename(a) for a in args]))
         print(constants(params, args))
         for s in SCANS:
-            gen = sorted((num(r, s), r["generator"], r.get("path", r["file"])) for r in rows if judged(r) and genuine(r))
+            gen = sorted((num(r, s), r["generator"], r.get("path", r["file"]))
+                         for r in counted([r for r in rows if judged(r) and genuine(r)], s))
             print(f"// highest genuine {s}:", ", ".join(f"{f} {v:.3f}" for v, g, f in gen[-3:]))
     elif mode == "heldout":
         keep = set()

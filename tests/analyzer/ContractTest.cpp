@@ -137,6 +137,16 @@ void makeRingingNotes(const std::string &out)
         fs::remove(file(work));
 }
 
+// Bursts of noise with a 1 ms attack, twenty a second: lame codes most of its granules as short
+// blocks.
+void makeClicks(const std::string &out)
+{
+    run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", file("burst.wav"), "synth", "0.025", "pinknoise", "fade",
+         "q", "0.001", "0.025", "0.02", "gain", "-10", "pad", "0", "0.025"});
+    run({"sox", file("burst.wav"), out, "repeat", "239"});
+    fs::remove(file("burst.wav"));
+}
+
 // lame encodes 96 kbps at 32 kHz; the decode is brought back to 44.1 kHz as a ripper would.
 void lame96RoundTrip(const std::string &src, const std::string &out)
 {
@@ -195,6 +205,8 @@ public:
         lameRoundTrip(file("quiet_sox.wav"), {"-b", "128"}, file("quiet_128.wav"));
         aacRoundTrip(file("quiet_sox.wav"), "256k", file("quiet_aac256.wav"));
         makeRingingNotes(file("notes.wav"));
+        makeClicks(file("clicks.wav"));
+        lameRoundTrip(file("clicks.wav"), {"-b", "192"}, file("clicks_192.wav"));
         makeGenuine(file("short.wav"), 6, "pinknoise");
         run({"sox", file("pink.wav"), file("silent.wav"), "gain", "-75", "dither"});
         run({"sox", file("pink.wav"), "-r", "22050", file("rate22k.wav")});
@@ -334,14 +346,15 @@ TEST(Features, AacLatticeStandsOutOnDecodesAndNotOnTheirSources)
 }
 
 // lame's decodes, whose encoder had bits to spare at 320 kbps and V0, keep their lines on MP3's
-// lattice; genuine sources and an AAC decode (another lattice, another grid) do not.
+// lattice, in long blocks and in the short blocks of a track of attacks; genuine sources and an
+// AAC decode (another lattice, another grid) do not.
 TEST(Features, Mp3LatticeStandsOutOnDecodesAndNotOnTheirSources)
 {
     for (const char *decode : {"pink_128.wav", "pink_192.wav", "pink_v2.wav", "white_v0.wav", "pink_320.wav",
-                               "speech_320.wav"})
+                               "speech_320.wav", "clicks_192.wav"})
         EXPECT_GT(feature("lattice_mp3", file(decode)), 0.3) << decode;
     for (const char *other : {"pink.wav", "white.wav", "quiet_sox.wav", "quiet_ffmpeg.wav", "notes.wav", "mono.wav",
-                              "pcm24.wav", "float.wav", "speech.wav", "pink_aac256.wav"})
+                              "pcm24.wav", "float.wav", "speech.wav", "pink_aac256.wav", "clicks.wav"})
         EXPECT_LT(feature("lattice_mp3", file(other)), 0.05) << other;
 }
 
@@ -363,6 +376,9 @@ TEST(Verdicts, GeneratedFilesOfEachKind)
         {"pink_v2.wav", "This track looks like MPEG"},
         {"white_v0.wav", "This track looks like MPEG"},
         {"pink_320.wav", "This track looks like MPEG"},
+        // Attacks twenty times a second: lame coded most granules as short blocks, whose lines lie
+        // on their lattice.
+        {"clicks_192.wav", "This track looks like MPEG"},
         {"pink_aac128.wav", "This track looks like MPEG"},
         {"white_aac192.wav", "This track looks like MPEG"},
         {"pink_aac256.wav", "This track looks like MPEG"},

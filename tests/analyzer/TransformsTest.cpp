@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <random>
 
@@ -168,22 +169,83 @@ TEST(Transforms, HybridFilterbankPlacesToneAndKeepsNoiseLevel)
     EXPECT_NEAR(sum / count, 1.0, 0.1);
 }
 
-// A decoder's output, analysed at its own grid, gives back the lines the decoder was given: MP3's
-// decoding (the butterflies, the 36-sample inverse MDCT with the sine window and overlap-add,
-// frequency inversion of odd bands, the synthesis with D[m] cos((2k+1)(m+16)pi/64)) written out
-// here from its definition, run on random lines, and undone by the bank to float precision.
-TEST(Transforms, HybridFilterbankUndoesTheDecodersSynthesis)
+namespace {
+
+// MP3's decoding from its definition: each granule's 36 windowed inverse-MDCT samples of every
+// band (`blockOf(g, v)` fills v[band * 36 + i]) overlap-added, odd bands frequency-inverted, and
+// the synthesis with D[m] cos((2k+1)(m+16)pi/64). Returns the bank's band samples of the output,
+// whose step t meets the decoder's band sample t.
+std::vector<float> decodeAndAnalyse(std::size_t granules, const std::function<void(std::size_t, double *)> &blockOf)
 {
     static constexpr std::int32_t window[512] = {
 #include "Mp3Window.inc"
     };
+    constexpr std::size_t bands = 32, lines = 18;
+    std::vector<double> bandSamples((granules + 1) * lines * bands, 0.0), overlap(bands * lines, 0.0);
+    std::vector<double> v(bands * 36);
+    for (std::size_t g = 0; g < granules; ++g) {
+        blockOf(g, v.data());
+        for (std::size_t sb = 0; sb < bands; ++sb)
+            for (std::size_t i = 0; i < 36; ++i) {
+                if (i < lines) {
+                    double out = v[sb * 36 + i] + overlap[sb * lines + i];
+                    if (sb % 2 == 1 && i % 2 == 1)
+                        out = -out;
+                    bandSamples[((g * lines) + i) * bands + sb] = out;
+                } else {
+                    overlap[sb * lines + i - lines] = v[sb * 36 + i];
+                }
+            }
+    }
+    const std::size_t steps = (granules + 1) * lines, length = 32 * steps + 1024;
+    std::vector<double> pcm(length, 0.0);
+    for (std::size_t t = 0; t < steps; ++t)
+        for (std::size_t m = 0; m < 512; ++m) {
+            double x = 0;
+            for (std::size_t k = 0; k < bands; ++k)
+                x += bandSamples[t * bands + k] * std::cos(double(2 * k + 1) * double(m + 16) * pi / 64);
+            pcm[32 * t + m] += double(window[m]) * x;
+        }
+    std::vector<float> reversed(length);
+    for (std::size_t i = 0; i < length; ++i)
+        reversed[length - 1 - i] = float(pcm[i]);
+    std::vector<float> analysed;
+    // Step t of the bank ends at sample 512 + 32t, so it meets the decoder's band sample t.
+    HybridFilterbank().polyphase(reversed, 512, steps - 1, analysed);
+    return analysed;
+}
+
+// How far lines the bank gave lie from the lines the decoder was given, relative to their size,
+// after the one scale that fits them best (the bank's scale is its own).
+double relativeError(const std::vector<std::pair<double, double>> &givenAndAnalysed)
+{
+    double num = 0, den = 0;
+    for (auto [a, b] : givenAndAnalysed) {
+        num += a * b;
+        den += b * b;
+    }
+    const double scale = num / den;
+    double err = 0, total = 0;
+    for (auto [a, b] : givenAndAnalysed) {
+        err += (a - scale * b) * (a - scale * b);
+        total += a * a;
+    }
+    return std::sqrt(err / total);
+}
+
+} // namespace
+
+// A decoder's output, analysed at its own grid, gives back the lines the decoder was given: the
+// long blocks' butterflies and 36-sample inverse MDCT with the sine window, run on random lines,
+// undone by the bank to float precision.
+TEST(Transforms, HybridFilterbankUndoesTheDecodersSynthesis)
+{
     constexpr std::size_t granules = 12, bands = 32, lines = 18;
     const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> q(-9, 9);
     std::vector<std::vector<double>> given(granules, std::vector<double>(bands * lines));
-    std::vector<double> bandSamples((granules + 1) * lines * bands, 0.0), overlap(bands * lines, 0.0);
-    for (std::size_t g = 0; g < granules; ++g) {
+    const std::vector<float> analysed = decodeAndAnalyse(granules, [&](std::size_t g, double *v) {
         std::vector<double> xr(bands * lines);
         for (std::size_t k = 0; k < xr.size(); ++k)
             xr[k] = given[g][k] = double(q(rng)) * (1 + double(k % 7) / 7);
@@ -196,53 +258,57 @@ TEST(Transforms, HybridFilterbankUndoesTheDecodersSynthesis)
             }
         for (std::size_t sb = 0; sb < bands; ++sb)
             for (std::size_t i = 0; i < 36; ++i) {
-                double v = 0;
+                double x = 0;
                 for (std::size_t k = 0; k < lines; ++k)
-                    v += xr[sb * lines + k] * std::cos(pi / 72 * double(2 * i + 1 + 18) * double(2 * k + 1));
-                v *= std::sin(pi / 36 * (double(i) + 0.5));
-                if (i < lines) {
-                    double out = v + overlap[sb * lines + i];
-                    if (sb % 2 == 1 && i % 2 == 1)
-                        out = -out;
-                    bandSamples[((g * lines) + i) * bands + sb] = out;
-                } else {
-                    overlap[sb * lines + i - lines] = v;
-                }
+                    x += xr[sb * lines + k] * std::cos(pi / 72 * double(2 * i + 1 + 18) * double(2 * k + 1));
+                v[sb * 36 + i] = x * std::sin(pi / 36 * (double(i) + 0.5));
             }
-    }
-    const std::size_t steps = (granules + 1) * lines, length = 32 * steps + 1024;
-    std::vector<double> pcm(length, 0.0);
-    for (std::size_t t = 0; t < steps; ++t)
-        for (std::size_t m = 0; m < 512; ++m) {
-            double v = 0;
-            for (std::size_t k = 0; k < bands; ++k)
-                v += bandSamples[t * bands + k] * std::cos(double(2 * k + 1) * double(m + 16) * pi / 64);
-            pcm[32 * t + m] += double(window[m]) * v;
-        }
-    std::vector<float> reversed(length);
-    for (std::size_t i = 0; i < length; ++i)
-        reversed[length - 1 - i] = float(pcm[i]);
-    HybridFilterbank bank;
-    std::vector<float> analysed, out(HybridFilterbank::granule);
-    // Step t of the bank ends at sample 512 + 32t, so it meets the decoder's band sample t.
-    bank.polyphase(reversed, 512, steps - 1, analysed);
-    double num = 0, den = 0;
+    });
+    std::vector<float> out(HybridFilterbank::granule);
     std::vector<std::pair<double, double>> pairs;
     for (std::size_t g = 1; g + 1 < granules; ++g) {
-        bank.granuleLines(analysed, g * lines, out.data());
+        HybridFilterbank().granuleLines(analysed, g * lines, out.data());
+        for (std::size_t k = 0; k < out.size(); ++k)
+            pairs.emplace_back(given[g][k], out[k]);
+    }
+    EXPECT_LT(relativeError(pairs), 2e-4);
+}
+
+// The same for granules coded as short blocks: three 12-sample inverse MDCTs with their sine
+// window at samples 6, 12 and 18 of each band's 36, no butterflies. Read as a long block, such a
+// granule gives nothing like the lines.
+TEST(Transforms, HybridFilterbankUndoesTheDecodersShortBlocks)
+{
+    constexpr std::size_t granules = 12, bands = 32, windows = 3, shortLines = 6;
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> q(-9, 9);
+    std::vector<std::vector<double>> given(granules, std::vector<double>(windows * bands * shortLines));
+    const std::vector<float> analysed = decodeAndAnalyse(granules, [&](std::size_t g, double *v) {
+        for (std::size_t k = 0; k < given[g].size(); ++k)
+            given[g][k] = double(q(rng)) * (1 + double(k % 5) / 5);
+        std::fill(v, v + bands * 36, 0.0);
+        for (std::size_t sb = 0; sb < bands; ++sb)
+            for (std::size_t w = 0; w < windows; ++w)
+                for (std::size_t i = 0; i < 12; ++i) {
+                    double x = 0;
+                    for (std::size_t k = 0; k < shortLines; ++k)
+                        x += given[g][w * bands * shortLines + sb * shortLines + k] *
+                             std::cos(pi / 24 * double(2 * i + 1 + 6) * double(2 * k + 1));
+                    v[sb * 36 + 6 + 6 * w + i] += x * std::sin(pi / 12 * (double(i) + 0.5));
+                }
+    });
+    std::vector<float> out(HybridFilterbank::granule), asLong(HybridFilterbank::granule);
+    std::vector<std::pair<double, double>> pairs, longPairs;
+    for (std::size_t g = 1; g + 1 < granules; ++g) {
+        HybridFilterbank().granuleShortLines(analysed, g * 18, out.data());
+        HybridFilterbank().granuleLines(analysed, g * 18, asLong.data());
         for (std::size_t k = 0; k < out.size(); ++k) {
             pairs.emplace_back(given[g][k], out[k]);
-            num += given[g][k] * out[k];
-            den += double(out[k]) * out[k];
+            longPairs.emplace_back(given[g][k], asLong[k]);
         }
     }
-    const double scale = num / den;
-    double err = 0, total = 0;
-    for (auto [a, b] : pairs) {
-        err += (a - scale * b) * (a - scale * b);
-        total += a * a;
-    }
-    EXPECT_LT(std::sqrt(err / total), 2e-4);
+    EXPECT_LT(relativeError(pairs), 2e-4);
+    EXPECT_GT(relativeError(longPairs), 0.5);
 }
 
 // The scans ask for a range of bands only; those lines must be exactly the ones the whole bank
@@ -306,6 +372,33 @@ TEST(GridScan, FindsTheGridOfASynthesisedDecode)
     for (auto &v : noise)
         v = float(std::round(g(rng) * 32768) / 32768);
     EXPECT_LT(std::fabs(scanOf(noise).contrast), 0.1);
+}
+
+// Each stretch is the fullest of the places its part of the track offers: on a track that is
+// silent but for a burst of noise early in the first part, the first stretch holds the burst
+// (one place a part, in its middle, holds silence there).
+TEST(GridScan, KeepsTheFullestPlaceOfEachPart)
+{
+    const std::int64_t frames = 48 * 44100, firstPart = 44100;
+    const std::int64_t part = (frames - 2 * 44100 - std::int64_t(GridScan::segmentLength)) / GridScan::segments;
+    std::vector<float> track(std::size_t(frames), 0.0f);
+    std::mt19937 rng(13);
+    std::normal_distribution<float> noise(0, 0.05f);
+    for (std::int64_t i = firstPart; i < firstPart + part * 3 / 10; ++i)
+        track[std::size_t(i)] = noise(rng);
+    auto firstStretchEnergy = [&](int choices) {
+        GridScan scan(frames, std::ldexp(1.0, -15) / std::sqrt(12.0), choices);
+        // offered in blocks, as the analyzer streams a track
+        for (std::int64_t at = 0; at < frames; at += 4096)
+            scan.offer(at, track.data() + at, std::min<std::int64_t>(4096, frames - at), 1);
+        EXPECT_TRUE(scan.isFilled(0));
+        double e = 0;
+        for (float v : scan.channel(0, 0))
+            e += double(v) * v;
+        return e;
+    };
+    EXPECT_EQ(firstStretchEnergy(1), 0.0);
+    EXPECT_GT(firstStretchEnergy(4), 0.5 * double(GridScan::segmentLength) * 0.05 * 0.05);
 }
 
 // The 32 kHz scan sees the track through its own converter: a tone must land on the 32 kHz
