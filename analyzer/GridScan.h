@@ -3,9 +3,10 @@
 // (1024 samples for AAC; MP3's hybrid filterbank works in granules of 576). Analysed with the
 // same transform at the same grid offset, a decode shows many coefficients at (nearly) zero
 // among loud neighbours; one sample off the grid, and on genuine audio at any offset, they are
-// rare. The scan keeps short stretches of the track (chosen before streaming from the frame
-// count, each starting on a multiple of both grids), searches every offset on a few of them,
-// and confirms the best ones against distant offsets on the others.
+// rare. The scan keeps short stretches of the track (each the fullest of a few places of its
+// part of the track, the places fixed from the frame count before streaming, each starting on a
+// multiple of both grids), searches every offset on a few of them, and confirms the best ones
+// against distant offsets on the others.
 #include "HybridFilterbank.h"
 #include "Transforms.h"
 

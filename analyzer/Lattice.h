@@ -8,7 +8,8 @@
 // on it.
 //
 // MP3's decoder does the same with its own steps, so the lines of a granule, analysed with the
-// decoders' own window at the encoder's grid, lie on its lattice too.
+// decoders' own window at the encoder's grid, lie on its lattice too: a long block's 576, or
+// where the encoder switched to short blocks (at attacks), the three short windows' 192 each.
 //
 // The scan reads both channels of GridScan's stretches (so an offset means the same grid
 // position as there), searches the offsets on some of them and measures the best against the
@@ -85,7 +86,8 @@ private:
     // kind whose lines lie on a lattice more often beyond chance).
     enum class Blocks { longOnly, shortOnly, either };
     // The lattice measured on `frames` frames at `offset` of each of the stretches given (all
-    // filled), in the bands that lie wholly within lines [kLo, kHi).
+    // filled), in the bands that lie wholly within lines [kLo, kHi) (an MP3 short window's
+    // within [kLo / 3, kHi / 3)), each MP3 granule read as `blocks` says.
     LatticeTally measure(std::size_t offset, const std::vector<std::size_t> &stretches, int frames, std::size_t kLo,
                          std::size_t kHi, Pairs pairs, Blocks blocks = Blocks::longOnly);
     // The lines of channel `c` of frame `frame` at `offset` of a stretch into m_x[c]; false
