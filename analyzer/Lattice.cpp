@@ -344,16 +344,19 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
         return result;
     // Every offset on the even-numbered stretch with the most lines to test (most lines are loud
     // enough to test, or not, at any offset alike): the search is most of the scan's time. For
-    // AAC, one frame in left and right: a second stretch or the mid and side signals doubled
-    // it for a few more decodes found.
-    std::pair<std::int64_t, std::size_t> richest{-1, 0};
-    std::vector<std::int64_t> firstFrame;
-    for (const std::size_t s : even) {
-        firstFrame.push_back(measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested);
-        richest = std::max(richest, {firstFrame.back(), s});
-    }
-    std::nth_element(firstFrame.begin(), firstFrame.begin() + std::ptrdiff_t(firstFrame.size() / 2), firstFrame.end());
-    const std::int64_t typicalLines = firstFrame[firstFrame.size() / 2];
+    // AAC, in left and right (the mid and side signals doubled it for a few more decodes found).
+    std::vector<std::pair<std::int64_t, std::size_t>> firstFrame;
+    for (const std::size_t s : even)
+        firstFrame.emplace_back(measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s);
+    std::sort(firstFrame.begin(), firstFrame.end(), std::greater<>());
+    const std::pair<std::int64_t, std::size_t> richest = firstFrame.front();
+    const std::int64_t typicalLines = firstFrame[(firstFrame.size() - 1) / 2].first;
+    // AAC's search reads the two richest stretches (bands up to 5.5 kHz, about the cost of one
+    // up to 11 kHz): the richest frame is often an attack, which an AAC encoder codes in short
+    // windows that show no long frame's lattice (plucks and percussion).
+    std::vector<std::size_t> searchOn = {richest.second};
+    if (m_codec == Codec::aac && firstFrame.size() > 1)
+        searchOn.push_back(firstFrame[1].second);
     // A quiet or dark track holds few lines to test in one frame: the search then reads more
     // frames of the same stretch, as many as it takes to test some `searchLines` lines (at most
     // four), so that the grid can stand out of chance: 150 in MP3's granules of 576 samples,
@@ -368,10 +371,11 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // others where it shows at all.
     constexpr std::size_t kept = 2;
     std::vector<std::pair<double, std::size_t>> coarse(m_grid);
-    // The search counts the bands up to 11 kHz, where a track's lines stand highest over the
-    // rounding noise (the confirmation counts them all). MP3's looks at mid and side too (lame
-    // codes most frames so).
-    const std::size_t searchHi = std::min(kHi, std::size_t(0.25 * 2.0 * double(m_grid)));
+    // The search counts the bands up to 11 kHz (AAC's, on two stretches, up to 5.5 kHz), where a
+    // track's lines stand highest over the rounding noise (the confirmation counts them all).
+    // MP3's looks at mid and side too (lame codes most frames so).
+    const std::size_t searchHi =
+        std::min(kHi, std::size_t((m_codec == Codec::aac ? 0.125 : 0.25) * 2.0 * double(m_grid)));
     const Pairs searchPairs = m_codec == Codec::mp3 ? Pairs::either : Pairs::leftRight;
     // MP3's short blocks are searched too, where an encoder coded most granules so (a track of
     // attacks): their windows lie every 192 samples, so the offsets below 192 stand for all.
@@ -381,7 +385,7 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // Phase by phase: the MP3 bank's offsets of one phase share their band samples.
     for (std::size_t phase = 0; phase < 32; ++phase)
         for (std::size_t o = phase; o < m_grid; o += 32) {
-            coarse[o] = {beyondChance(measure(o, {richest.second}, searchFrames, kLo, searchHi, searchPairs)), o};
+            coarse[o] = {beyondChance(measure(o, searchOn, searchFrames, kLo, searchHi, searchPairs)), o};
             if (m_codec == Codec::mp3 && o < shortPeriod)
                 coarseShort.emplace_back(
                     beyondChance(measure(o, {richest.second}, searchFrames, kLo, searchHi, searchPairs, Blocks::shortOnly)),
@@ -403,7 +407,7 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // of the odd-numbered stretches as it takes to test some `confirmLines` lines (judged by the
     // median search stretch's first frame; at least a third of them, spread over the track). A
     // quiet, sparse or mostly quiet track's confirmation reads them all.
-    constexpr std::int64_t confirmLines = 4000;
+    constexpr std::int64_t confirmLines = 3000;
     const std::int64_t perStretch = std::max<std::int64_t>(typicalLines, 0) * framesPerStretch;
     const std::size_t confirmCount =
         perStretch <= 0 ? odd.size()
