@@ -363,7 +363,11 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // 300 in AAC's frames of 1024 (about as many per second).
     const std::int64_t searchLines = m_codec == Codec::mp3 ? 150 : 300;
     constexpr int mostSearchFrames = 4;
-    const int searchFrames = richest.first <= 0
+    // A sparse track (its median stretch holds under a quarter of the richest one's lines) is
+    // searched on four frames too: its richest frame is often a note's attack, which the encoder
+    // coded in short blocks or windows, and the frames after it hold the lattice.
+    const bool sparse = typicalLines * 4 < richest.first;
+    const int searchFrames = richest.first <= 0 || sparse
                                  ? mostSearchFrames
                                  : int(std::clamp<std::int64_t>((searchLines + richest.first - 1) / richest.first, 1,
                                                                 mostSearchFrames));
