@@ -371,6 +371,20 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
                                  ? mostSearchFrames
                                  : int(std::clamp<std::int64_t>((searchLines + richest.first - 1) / richest.first, 1,
                                                                 mostSearchFrames));
+    // A sparse track, and one where even four frames of the stretches searched hold under
+    // `searchLines` lines, is searched on the next richest stretches too, up to four: in such a
+    // track the lattice shows in some stretches and not in others (attacks, pauses).
+    constexpr std::size_t mostSearched = 4;
+    if (searchFrames == mostSearchFrames) {
+        std::int64_t promised = 0;
+        for (std::size_t i = 0; i < searchOn.size(); ++i)
+            promised += firstFrame[i].first * searchFrames;
+        for (std::size_t i = searchOn.size();
+             i < firstFrame.size() && searchOn.size() < mostSearched && (sparse || promised < searchLines); ++i) {
+            searchOn.push_back(firstFrame[i].second);
+            promised += firstFrame[i].first * searchFrames;
+        }
+    }
     // The two best offsets of the search are confirmed: a codec's grid stands far out of the
     // others where it shows at all.
     constexpr std::size_t kept = 2;
@@ -392,7 +406,7 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
             coarse[o] = {beyondChance(measure(o, searchOn, searchFrames, kLo, searchHi, searchPairs)), o};
             if (m_codec == Codec::mp3 && o < shortPeriod)
                 coarseShort.emplace_back(
-                    beyondChance(measure(o, {richest.second}, searchFrames, kLo, searchHi, searchPairs, Blocks::shortOnly)),
+                    beyondChance(measure(o, searchOn, searchFrames, kLo, searchHi, searchPairs, Blocks::shortOnly)),
                     o);
         }
     std::partial_sort(coarse.begin(), coarse.begin() + kept, coarse.end(), std::greater<>());
@@ -411,7 +425,7 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // of the odd-numbered stretches as it takes to test some `confirmLines` lines (judged by the
     // median search stretch's first frame; at least a third of them, spread over the track). A
     // quiet, sparse or mostly quiet track's confirmation reads them all.
-    constexpr std::int64_t confirmLines = 3000;
+    constexpr std::int64_t confirmLines = 2000;
     const std::int64_t perStretch = std::max<std::int64_t>(typicalLines, 0) * framesPerStretch;
     const std::size_t confirmCount =
         perStretch <= 0 ? odd.size()
