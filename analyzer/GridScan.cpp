@@ -31,6 +31,8 @@ GridScan::GridScan(std::int64_t totalFrames, double noiseStd, int choices) : m_n
     const int fit = int(std::clamp<std::int64_t>(part / std::int64_t(segmentLength + commonGrid), 1, std::max(choices, 1)));
     m_choices.resize(segments);
     for (int s = 0; s < segments; ++s) {
+        // One place is the middle of the part, where every stretch lay before it had a choice
+        // (the 32 kHz scan's stretches still do).
         for (int c = 0; c < fit; ++c) {
             const std::int64_t at = fit == 1 ? usable * (2 * s + 1) / (2 * segments)
                                              : part * s + part * (2 * c + 1) / (2 * fit) - std::int64_t(segmentLength) / 2;
@@ -38,8 +40,7 @@ GridScan::GridScan(std::int64_t totalFrames, double noiseStd, int choices) : m_n
         }
         m_starts.push_back(m_choices[std::size_t(s)].starts.front());
     }
-    m_data.resize(m_starts.size()); // each made when its first choice has been read
-    m_filled.assign(m_starts.size(), 0);
+    m_data.resize(m_starts.size()); // each filled when its first place has been read whole
 }
 
 double GridScan::content(const std::vector<float> &mid) const
@@ -105,16 +106,24 @@ void GridScan::offer(std::int64_t start, const float *interleaved, std::int64_t 
                     m_left[s].swap(ch.left);
                     m_right[s].swap(ch.right);
                 }
-                m_filled[s] = segmentLength;
             }
             ch.reading = ~std::size_t(0);
+            // The last place read: the spare copy is not needed any more.
+            if (c + 1 == ch.starts.size()) {
+                std::vector<float>().swap(ch.mid);
+                std::vector<float>().swap(ch.left);
+                std::vector<float>().swap(ch.right);
+            }
         }
     }
 }
 
 int GridScan::filledSegments() const
 {
-    return int(std::count(m_filled.begin(), m_filled.end(), segmentLength));
+    int filled = 0;
+    for (std::size_t s = 0; s < m_data.size(); ++s)
+        filled += isFilled(s) ? 1 : 0;
+    return filled;
 }
 
 namespace {
@@ -317,7 +326,7 @@ double GridScan::zeroShare(Mdct &mdct, ZeroCounter &counter, std::size_t offset,
     const std::size_t n = mdct.size();
     int used = 0;
     for (auto s = std::size_t(which.first); s < m_data.size() && used < which.count; s += std::size_t(which.stride)) {
-        if (m_filled[s] != segmentLength)
+        if (!isFilled(s))
             continue;
         ++used;
         for (int f = 0; f < framesEach; ++f) {
@@ -338,7 +347,7 @@ double GridScan::hybridShare(ZeroCounter &counter, std::size_t offset, Stretches
     const std::size_t phase = offset % 32, step0 = offset / 32;
     int used = 0;
     for (auto s = std::size_t(which.first); s < m_data.size() && used < which.count; s += std::size_t(which.stride)) {
-        if (m_filled[s] != segmentLength)
+        if (!isFilled(s))
             continue;
         ++used;
         // Offsets of one phase share their band samples: keep them for the scan, one phase per

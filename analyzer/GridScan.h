@@ -72,7 +72,8 @@ public:
     int filledSegments() const;
     // Where each stretch starts, in frames of the track (once the track has been offered).
     const std::vector<std::int64_t> &stretchStarts() const { return m_starts; }
-    bool isFilled(std::size_t stretch) const { return m_filled[stretch] == segmentLength; }
+    // Whether a stretch was read whole (a track shorter than its header says leaves some unread).
+    bool isFilled(std::size_t stretch) const { return !m_data[stretch].empty(); }
     // Channel `c` (0 left, 1 right) of a stretch, for the scans that look at the channels
     // themselves; a mono track's one channel is its mid signal.
     const std::vector<float> &channel(std::size_t stretch, int c) const
@@ -111,9 +112,8 @@ private:
     std::vector<std::int64_t> m_starts;
     std::vector<std::vector<float>> m_data; // mid signal of each stretch
     std::vector<std::vector<float>> m_left, m_right; // its channels, for a stereo track
-    std::vector<std::size_t> m_filled;
-    // The places each stretch may be taken from, and the one being read: its samples, how many
-    // it has, and the content of the stretch kept so far.
+    // The places each stretch may be taken from, and the one being read: its samples (until
+    // the last place has been read), how many it has, and the content of the stretch kept so far.
     struct Choice
     {
         std::vector<std::int64_t> starts;

@@ -325,6 +325,55 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
     return total;
 }
 
+LatticeScan::SearchPlan LatticeScan::planSearch(const std::vector<std::size_t> &even, std::size_t kLo, std::size_t kHi)
+{
+    // Every offset on the even-numbered stretch with the most lines to test (most lines are loud
+    // enough to test, or not, at any offset alike): the search is most of the scan's time. For
+    // AAC, in left and right (the mid and side signals doubled it for a few more decodes found).
+    std::vector<std::pair<std::int64_t, std::size_t>> firstFrame;
+    for (const std::size_t s : even)
+        firstFrame.emplace_back(measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s);
+    std::sort(firstFrame.begin(), firstFrame.end(), std::greater<>());
+    const std::pair<std::int64_t, std::size_t> richest = firstFrame.front();
+    SearchPlan plan;
+    plan.typicalLines = firstFrame[(firstFrame.size() - 1) / 2].first;
+    // AAC's search reads the two richest stretches (bands up to 5.5 kHz, about the cost of one
+    // up to 11 kHz): the richest frame is often an attack, which an AAC encoder codes in short
+    // windows that show no long frame's lattice (plucks and percussion).
+    plan.stretches = {richest.second};
+    if (m_codec == Codec::aac && firstFrame.size() > 1)
+        plan.stretches.push_back(firstFrame[1].second);
+    // A quiet or dark track holds few lines to test in one frame: the search then reads more
+    // frames of the same stretches, as many as it takes to test some `searchLines` lines (at
+    // most four), so that the grid can stand out of chance: 150 in MP3's granules of 576
+    // samples, 300 in AAC's frames of 1024 (about as many per second).
+    const std::int64_t searchLines = m_codec == Codec::mp3 ? 150 : 300;
+    constexpr int mostSearchFrames = 4;
+    // A sparse track (its median stretch holds under a quarter of the richest one's lines) is
+    // searched on four frames too: its richest frame is often a note's attack, which the encoder
+    // coded in short blocks or windows, and the frames after it hold the lattice.
+    const bool sparse = plan.typicalLines * 4 < richest.first;
+    plan.frames = richest.first <= 0 || sparse
+                      ? mostSearchFrames
+                      : int(std::clamp<std::int64_t>((searchLines + richest.first - 1) / richest.first, 1,
+                                                     mostSearchFrames));
+    // A sparse track, and one where even four frames of the stretches searched hold under
+    // `searchLines` lines, is searched on the next richest stretches too, up to four: in such a
+    // track the lattice shows in some stretches and not in others (attacks, pauses).
+    constexpr std::size_t mostSearched = 4;
+    if (plan.frames == mostSearchFrames) {
+        std::int64_t promised = 0;
+        for (std::size_t i = 0; i < plan.stretches.size(); ++i)
+            promised += firstFrame[i].first * plan.frames;
+        for (std::size_t i = plan.stretches.size();
+             i < firstFrame.size() && plan.stretches.size() < mostSearched && (sparse || promised < searchLines); ++i) {
+            plan.stretches.push_back(firstFrame[i].second);
+            promised += firstFrame[i].first * plan.frames;
+        }
+    }
+    return plan;
+}
+
 LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
 {
     LatticeResult result;
@@ -342,49 +391,7 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
             (s % 2 == 0 ? even : odd).push_back(s);
     if (even.empty() || odd.empty())
         return result;
-    // Every offset on the even-numbered stretch with the most lines to test (most lines are loud
-    // enough to test, or not, at any offset alike): the search is most of the scan's time. For
-    // AAC, in left and right (the mid and side signals doubled it for a few more decodes found).
-    std::vector<std::pair<std::int64_t, std::size_t>> firstFrame;
-    for (const std::size_t s : even)
-        firstFrame.emplace_back(measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s);
-    std::sort(firstFrame.begin(), firstFrame.end(), std::greater<>());
-    const std::pair<std::int64_t, std::size_t> richest = firstFrame.front();
-    const std::int64_t typicalLines = firstFrame[(firstFrame.size() - 1) / 2].first;
-    // AAC's search reads the two richest stretches (bands up to 5.5 kHz, about the cost of one
-    // up to 11 kHz): the richest frame is often an attack, which an AAC encoder codes in short
-    // windows that show no long frame's lattice (plucks and percussion).
-    std::vector<std::size_t> searchOn = {richest.second};
-    if (m_codec == Codec::aac && firstFrame.size() > 1)
-        searchOn.push_back(firstFrame[1].second);
-    // A quiet or dark track holds few lines to test in one frame: the search then reads more
-    // frames of the same stretch, as many as it takes to test some `searchLines` lines (at most
-    // four), so that the grid can stand out of chance: 150 in MP3's granules of 576 samples,
-    // 300 in AAC's frames of 1024 (about as many per second).
-    const std::int64_t searchLines = m_codec == Codec::mp3 ? 150 : 300;
-    constexpr int mostSearchFrames = 4;
-    // A sparse track (its median stretch holds under a quarter of the richest one's lines) is
-    // searched on four frames too: its richest frame is often a note's attack, which the encoder
-    // coded in short blocks or windows, and the frames after it hold the lattice.
-    const bool sparse = typicalLines * 4 < richest.first;
-    const int searchFrames = richest.first <= 0 || sparse
-                                 ? mostSearchFrames
-                                 : int(std::clamp<std::int64_t>((searchLines + richest.first - 1) / richest.first, 1,
-                                                                mostSearchFrames));
-    // A sparse track, and one where even four frames of the stretches searched hold under
-    // `searchLines` lines, is searched on the next richest stretches too, up to four: in such a
-    // track the lattice shows in some stretches and not in others (attacks, pauses).
-    constexpr std::size_t mostSearched = 4;
-    if (searchFrames == mostSearchFrames) {
-        std::int64_t promised = 0;
-        for (std::size_t i = 0; i < searchOn.size(); ++i)
-            promised += firstFrame[i].first * searchFrames;
-        for (std::size_t i = searchOn.size();
-             i < firstFrame.size() && searchOn.size() < mostSearched && (sparse || promised < searchLines); ++i) {
-            searchOn.push_back(firstFrame[i].second);
-            promised += firstFrame[i].first * searchFrames;
-        }
-    }
+    const SearchPlan plan = planSearch(even, kLo, kHi);
     // The two best offsets of the search are confirmed: a codec's grid stands far out of the
     // others where it shows at all.
     constexpr std::size_t kept = 2;
@@ -403,10 +410,10 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // Phase by phase: the MP3 bank's offsets of one phase share their band samples.
     for (std::size_t phase = 0; phase < 32; ++phase)
         for (std::size_t o = phase; o < m_grid; o += 32) {
-            coarse[o] = {beyondChance(measure(o, searchOn, searchFrames, kLo, searchHi, searchPairs)), o};
+            coarse[o] = {beyondChance(measure(o, plan.stretches, plan.frames, kLo, searchHi, searchPairs)), o};
             if (m_codec == Codec::mp3 && o < shortPeriod)
                 coarseShort.emplace_back(
-                    beyondChance(measure(o, searchOn, searchFrames, kLo, searchHi, searchPairs, Blocks::shortOnly)),
+                    beyondChance(measure(o, plan.stretches, plan.frames, kLo, searchHi, searchPairs, Blocks::shortOnly)),
                     o);
         }
     std::partial_sort(coarse.begin(), coarse.begin() + kept, coarse.end(), std::greater<>());
@@ -426,7 +433,7 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // median search stretch's first frame; at least a third of them, spread over the track). A
     // quiet, sparse or mostly quiet track's confirmation reads them all.
     constexpr std::int64_t confirmLines = 2000;
-    const std::int64_t perStretch = std::max<std::int64_t>(typicalLines, 0) * framesPerStretch;
+    const std::int64_t perStretch = std::max<std::int64_t>(plan.typicalLines, 0) * framesPerStretch;
     const std::size_t confirmCount =
         perStretch <= 0 ? odd.size()
                         : std::size_t(std::clamp<std::int64_t>((confirmLines + perStretch - 1) / perStretch,

@@ -96,6 +96,17 @@ private:
     bool frameLines(std::size_t stretch, int c, std::size_t offset, int frame, int frames, std::size_t kLo,
                     std::size_t kHi, Blocks blocks);
 
+    // Where the search reads: which even-numbered stretches, how many frames of each, and the
+    // lines the median one holds in its first frame (which also sets how much the
+    // confirmation reads).
+    struct SearchPlan
+    {
+        std::vector<std::size_t> stretches;
+        int frames = 1;
+        std::int64_t typicalLines = 0;
+    };
+    SearchPlan planSearch(const std::vector<std::size_t> &even, std::size_t kLo, std::size_t kHi);
+
     const GridScan &m_stretches;
     int m_channels;
     double m_sampleStd;

@@ -24,8 +24,9 @@ old corpus carry the leading letters of their name.
 What is fitted (the same in every fold):
 - the trace thresholds, one per measure (MP3 hybrid grid at 44.1 and at 32 kHz, AAC's and
   MP3's quantisation lattices): 1.5 times the highest value any genuine file of the fit gave on
-  it (a lattice's: on the files where it tested enough lines to count), plus 0.02; an MP3 trace also needs that scan's counts 5 standard deviations beyond chance, the
-  lattice 100 lines tested (both chosen). The MP3 grid at 44.1 kHz also makes a trace by its
+  it (a lattice's: on the files where it tested enough lines to count), plus 0.02; an MP3 trace
+  also needs that scan's counts 5 standard deviations beyond chance, the lattice 100 lines
+  tested (both chosen). The MP3 grid at 44.1 kHz also makes a trace by its
   significance alone, beyond 1.5 times the highest any genuine file gave plus 0.5. Without a
   trace, no MPEG verdict; with one, an MPEG verdict whose percentage is the lossy model's, but
   at least 90.
@@ -53,8 +54,7 @@ TRACE_MARGIN = 0.02
 # The scans whose contrast can carry an MPEG verdict, by their --features names: MP3's grid at
 # 44.1 and 32 kHz, and AAC's and MP3's quantisation lattices (`lattice_aac`, `lattice_mp3`: how
 # many lines lie on the codec's lattice at its grid, against the offsets beside it and far from
-# it), where at least
-# MIN_LATTICE_LINES lines were tested (on fewer, chance values grow).
+# it), where at least MIN_LATTICE_LINES lines were tested (on fewer, chance values grow).
 # The MDCT grids' contrasts and sharpness carry none. A genuine bell's sustained partials gave a
 # KBD contrast of 0.29, beyond the threshold fitted without it. Genuine numpy FM sweeps of the
 # unseen check reached a Vorbis sharpness of 0.28 with counts far beyond chance, and one of them,
@@ -70,7 +70,8 @@ SCANS = ("grid_mp3", "grid_mp3_32k", "lattice_aac", "lattice_mp3")
 # fitted.
 MIN_Z = 5.0
 MIN_LATTICE_LINES = 100
-# What each scan's trace needs besides its ratio: a measure of support and its minimum.
+# What each scan's trace needs besides its ratio: a measure of support and its minimum (in the
+# order of SCANS).
 SUPPORT = (("grid_mp3_z", MIN_Z), ("grid_mp3_32k_z", MIN_Z), ("lattice_aac_lines", MIN_LATTICE_LINES),
            ("lattice_mp3_lines", MIN_LATTICE_LINES))
 # The MP3 grid at 44.1 kHz also carries a trace by its significance alone, where that lies
@@ -236,7 +237,7 @@ def counted(gen, scan):
     """The genuine files of `gen` on which `scan`'s trace can count: a lattice's, those where it
     tested at least MIN_LATTICE_LINES lines (on fewer, its value says nothing and the trace does
     not count); all of them where none has that many, and for the grids."""
-    key, least = next((k, m) for k, m in SUPPORT if k.startswith(scan + "_"))
+    key, least = dict(zip(SCANS, SUPPORT))[scan]
     if not key.endswith("_lines"):
         return gen
     return [r for r in gen if num(r, key) >= least] or gen
