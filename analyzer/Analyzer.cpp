@@ -236,6 +236,15 @@ struct Extractor
             const GridResult mp3At32k = grid32.scanHybrid(5000, std::min(f.wallHz, 15800.0) - 300, 0.005);
             f.gridMp3At32k = mp3At32k.contrast;
             f.gridMp3At32kZ = mp3At32k.significance;
+            // Its lattice, on the converted stretches: their rounding noise is the 44.1 kHz
+            // rounding's, filtered, added to the 32 kHz decode's own.
+            LatticeScan at32k(grid32.stretches(), fmt.channels, fmt.lsb / std::sqrt(12.0) * ResampledGrid::noiseGrowth,
+                              LatticeScan::Codec::mp3, ResampledGrid::targetRate);
+            const double rate32 = ResampledGrid::targetRate;
+            const LatticeResult steps32 =
+                at32k.scan(1000 / rate32, (std::min(f.wallHz, 15800.0) - 300) / rate32, mp3At32k.offset);
+            f.latticeMp3At32k = steps32.contrast;
+            f.latticeMp3At32kLines = double(steps32.tested);
         }
         return f;
     }
@@ -289,7 +298,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
                  BandTracking(stft.bins(), double(fmt.sampleRate) / double(stftLength), stftFloor)};
     // Each stretch of the frame-grid scans is the fullest of four places in its part of the track.
     GridScan grid(fmt.frames, std::sqrt(msVar), 4);
-    ResampledGrid grid32(fmt.frames, fmt.sampleRate, std::sqrt(msVar));
+    ResampledGrid grid32(fmt.frames, fmt.sampleRate, fmt.channels, std::sqrt(msVar));
     LatticeScan lattice(grid, fmt.channels, std::sqrt(sampleVar));
     LatticeScan mp3Lattice(grid, fmt.channels, std::sqrt(sampleVar), LatticeScan::Codec::mp3, fmt.sampleRate);
 

@@ -129,7 +129,8 @@ constexpr double minSignificance = 5, minLatticeLines = 100;
 constexpr TracedScan tracedScans[] = {{&Features::gridMp3, &Features::gridMp3Z, minSignificance},
                                       {&Features::gridMp3At32k, &Features::gridMp3At32kZ, minSignificance},
                                       {&Features::latticeAac, &Features::latticeAacLines, minLatticeLines},
-                                      {&Features::latticeMp3, &Features::latticeMp3Lines, minLatticeLines}};
+                                      {&Features::latticeMp3, &Features::latticeMp3Lines, minLatticeLines},
+                                      {&Features::latticeMp3At32k, &Features::latticeMp3At32kLines, minLatticeLines}};
 static_assert(std::size(tracedScans) == std::size(fitted::trace));
 
 // The MP3 grid at 44.1 kHz also makes a trace by its significance alone, beyond 1.5 times the

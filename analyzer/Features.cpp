@@ -32,6 +32,8 @@ const std::vector<Features::Field> &Features::fields()
         {"lattice_aac_lines", &Features::latticeAacLines},
         {"lattice_mp3", &Features::latticeMp3},
         {"lattice_mp3_lines", &Features::latticeMp3Lines},
+        {"lattice_mp3_32k", &Features::latticeMp3At32k},
+        {"lattice_mp3_32k_lines", &Features::latticeMp3At32kLines},
         {"grid_mp3_32k", &Features::gridMp3At32k},
         {"grid_mp3_z", &Features::gridMp3Z},
         {"grid_mp3_32k_z", &Features::gridMp3At32kZ},

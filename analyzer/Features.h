@@ -33,6 +33,8 @@ struct Features
     double latticeAacLines = 0; // lines tested for that lattice at the best offset
     double latticeMp3 = 0;     // the same for MP3's lattice, at its granule grid
     double latticeMp3Lines = 0;
+    double latticeMp3At32k = 0; // MP3's lattice on the 576 grid of a 32 kHz encode
+    double latticeMp3At32kLines = 0;
     double gridMp3At32k = 0;   // the same on the 576 grid of a 32 kHz encode (the track converted to 32 kHz)
     // How far each trace's counts lie beyond chance, in standard deviations (GridResult):
     double gridMp3Z = 0, gridMp3At32kZ = 0, gridAacKbdSharpnessZ = 0, gridVorbisSharpnessZ = 0;

@@ -43,9 +43,9 @@ GridScan::GridScan(std::int64_t totalFrames, double noiseStd, int choices) : m_n
     m_data.resize(m_starts.size()); // each filled when its first place has been read whole
 }
 
-double GridScan::content(const std::vector<float> &mid) const
+double GridScan::content(const std::vector<float> &mid, double noiseStd)
 {
-    const double noise = 2 * m_noiseStd * m_noiseStd * double(HybridFilterbank::granule);
+    const double noise = 2 * noiseStd * noiseStd * double(HybridFilterbank::granule);
     double total = 0;
     for (std::size_t g = 1; g + HybridFilterbank::granule <= mid.size(); g += HybridFilterbank::granule) {
         double e = 0;
@@ -97,7 +97,7 @@ void GridScan::offer(std::int64_t start, const float *interleaved, std::int64_t 
             if (ch.filled != segmentLength)
                 continue;
             // A whole choice: kept where it holds more than the one kept before.
-            const double held = ch.starts.size() > 1 ? content(ch.mid) : 0.0;
+            const double held = ch.starts.size() > 1 ? content(ch.mid, m_noiseStd) : 0.0;
             if (held > ch.keptContent) {
                 ch.keptContent = held;
                 m_starts[s] = from;

@@ -69,7 +69,14 @@ public:
     // is close to the encoder's but not the same.
     GridResult scanHybrid(double loFraction, double hiFraction, double relative);
 
+    // How much a stretch holds over the rounding noise (`noiseStd`): the log of its first
+    // difference's level over the noise's, summed over its granules (a stretch full of notes
+    // beats one loud attack; the difference weighs the upper bands, where most lines are).
+    static double content(const std::vector<float> &mid, double noiseStd);
+
     int filledSegments() const;
+    // The places stretch `s` may be taken from (where it may start, in frames of the track).
+    const std::vector<std::int64_t> &places(std::size_t s) const { return m_choices[s].starts; }
     // Where each stretch starts, in frames of the track (once the track has been offered).
     const std::vector<std::int64_t> &stretchStarts() const { return m_starts; }
     // Whether a stretch was read whole (a track shorter than its header says leaves some unread).
@@ -103,10 +110,6 @@ private:
     double hybridShare(ZeroCounter &counter, std::size_t offset, Stretches which, int granulesEach,
                        std::size_t firstBand, std::size_t lastBand, bool phaseByPhase, std::int64_t *candidates);
 
-    // How much a stretch holds over the rounding noise: the log of its first difference's
-    // level over the noise's, summed over its granules (a stretch full of notes beats one loud
-    // attack; the difference weighs the upper bands, where most lines are).
-    double content(const std::vector<float> &mid) const;
 
     double m_noiseStd;
     std::vector<std::int64_t> m_starts;

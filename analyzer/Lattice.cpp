@@ -25,11 +25,29 @@ constexpr std::array<std::uint16_t, 23> mp3Edges44 = {0,  4,  8,   12,  16,  20,
                                                       74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576};
 constexpr std::array<std::uint16_t, 23> mp3Edges48 = {0,  4,  8,   12,  16,  20,  24,  30,  36,  42,  50, 60,
                                                       72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576};
+// ... and at 32 kHz, the rate lame encodes 96 kbps and below at.
+constexpr std::array<std::uint16_t, 23> mp3Edges32 = {0,   4,   8,   12,  16,  20,  24,  30,  36,  44,  54, 66,
+                                                      82,  102, 126, 156, 194, 240, 296, 364, 448, 550, 576};
 
 // MP3's scale-factor bands of a short block at 44.1 and at 48 kHz (13 bands of each window's
 // 192 lines).
 constexpr std::array<std::uint16_t, 14> mp3ShortEdges44 = {0, 4, 8, 12, 16, 22, 30, 40, 52, 66, 84, 106, 136, 192};
 constexpr std::array<std::uint16_t, 14> mp3ShortEdges48 = {0, 4, 8, 12, 16, 22, 28, 38, 50, 64, 80, 100, 126, 192};
+constexpr std::array<std::uint16_t, 14> mp3ShortEdges32 = {0, 4, 8, 12, 16, 22, 30, 42, 58, 78, 104, 138, 180, 192};
+
+std::span<const std::uint16_t> mp3Edges(int sampleRate)
+{
+    return sampleRate == 48000 ? std::span<const std::uint16_t>(mp3Edges48)
+           : sampleRate == 32000 ? std::span<const std::uint16_t>(mp3Edges32)
+                                 : std::span<const std::uint16_t>(mp3Edges44);
+}
+
+std::span<const std::uint16_t> mp3ShortEdges(int sampleRate)
+{
+    return sampleRate == 48000 ? std::span<const std::uint16_t>(mp3ShortEdges48)
+           : sampleRate == 32000 ? std::span<const std::uint16_t>(mp3ShortEdges32)
+                                 : std::span<const std::uint16_t>(mp3ShortEdges44);
+}
 
 // A line counts when it stands this many rounding-noise deviations high.
 constexpr double minSnr = 6.0;
@@ -193,9 +211,8 @@ LatticeTally latticeOfBand(const float *coefficients, std::size_t count, double 
 LatticeScan::LatticeScan(const GridScan &stretches, int channels, double sampleStd, Codec codec, int sampleRate)
     : m_stretches(stretches), m_channels(channels), m_sampleStd(sampleStd), m_codec(codec),
       m_grid(codec == Codec::aac ? 1024 : HybridFilterbank::granule),
-      m_edges(codec == Codec::aac ? std::span<const std::uint16_t>(aacEdges)
-                                  : std::span<const std::uint16_t>(sampleRate == 48000 ? mp3Edges48 : mp3Edges44)),
-      m_shortEdges(sampleRate == 48000 ? mp3ShortEdges48 : mp3ShortEdges44)
+      m_edges(codec == Codec::aac ? std::span<const std::uint16_t>(aacEdges) : mp3Edges(sampleRate)),
+      m_shortEdges(mp3ShortEdges(sampleRate))
 {
     if (codec == Codec::aac)
         m_mdct.emplace(m_grid, kbdWindow(2 * m_grid, 4));

@@ -67,7 +67,7 @@ public:
 
     // `stretches`: the frame-grid scan whose stretches are measured, once the track has been
     // offered to it (it must outlive this scan); `sampleStd`: the rounding noise of one sample;
-    // `sampleRate`: which scale-factor bands an MP3 encoder used.
+    // `sampleRate`: which scale-factor bands an MP3 encoder used (32, 44.1 or 48 kHz).
     LatticeScan(const GridScan &stretches, int channels, double sampleStd, Codec codec = Codec::aac,
                 int sampleRate = 44100);
 

@@ -1,11 +1,13 @@
 #pragma once
 // MP3's frame grid at the rate the encoder ran. lame encodes 96 kbps and below at 32 kHz, so a
 // decode brought back to 44.1 kHz carries granules of 576 samples at 32 kHz (793.8 samples
-// here), a grid no offset of the 44.1 kHz scan can meet. This scan keeps its own few
-// stretches of the track, converts each to 32 kHz by the exact ratio (320/441 from 44.1 kHz,
-// 2/3 from 48 kHz) with a windowed-sinc filter, and runs the hybrid-filterbank search on them.
-// Every converted stretch starts on a multiple of 576 samples of one 32 kHz time line, so an
-// offset means the same grid position in all of them.
+// here), a grid no offset of the 44.1 kHz scan can meet. This scan keeps its own stretches of
+// the track (each, as the 44.1 kHz scan's, the fullest of a few places of its part of the
+// track, judged at the file's rate), converts each to 32 kHz by the exact ratio (320/441 from
+// 44.1 kHz, 2/3 from 48 kHz) with a windowed-sinc filter, and runs the hybrid-filterbank search
+// on them. Every converted stretch starts on a multiple of 576 samples of one 32 kHz time
+// line, so an offset means the same grid position in all of them. Both channels of a stereo
+// track are converted, so that MP3's lattice can be measured at 32 kHz as well.
 #include "GridScan.h"
 
 #include <cstdint>
@@ -21,15 +23,20 @@ public:
     static constexpr int halfTaps = 48;
     // The 44.1 kHz rounding noise, filtered, adds to the noise the 32 kHz decode was rounded with.
     static constexpr double noiseGrowth = 1.3;
+    // How many places each stretch may be taken from (as GridScan's `choices`).
+    static constexpr int choices = 4;
 
     // `noiseStd`: standard deviation of the rounding noise of the mid signal at the file's rate.
-    ResampledGrid(std::int64_t totalFrames, int sampleRate, double noiseStd);
+    ResampledGrid(std::int64_t totalFrames, int sampleRate, int channels, double noiseStd);
 
     // As GridScan::offer, at the file's rate.
     void offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels);
 
     // The hybrid search at 32 kHz between two frequencies in Hz.
     GridResult scanHybrid(double loHz, double hiHz, double relative);
+
+    // The converted stretches (filled once scanHybrid has run), for the lattice scan at 32 kHz.
+    const GridScan &stretches() const { return m_scan; }
 
     // Converts `in` (input samples from absolute position `inStart`) to 32 kHz samples
     // outStart .. outStart + out.size() of the same time line. Exposed for tests.
@@ -39,14 +46,26 @@ public:
 private:
     std::int64_t m_up = 1, m_down = 1; // output position j sits at input position j * down / up
     int m_sampleRate = 0;
+    int m_channels = 1;
     GridScan m_scan;
+    double m_noiseStd = 0; // of the mid signal at the file's rate
     std::vector<float> m_kernel;       // m_up phases of 2 * halfTaps taps, made by the first convert()
     void makeKernel();
+    // A stretch's places (where each starts at 32 kHz and at the file's rate, and how many input
+    // samples it takes), the place being read and its samples of each channel (one for a mono
+    // track), and the fullest place read whole so far.
+    struct Place
+    {
+        std::int64_t outStart, inStart, length;
+    };
     struct Stretch
     {
-        std::int64_t outStart, inStart;
-        std::vector<float> in;
-        std::size_t filled = 0;
+        std::vector<Place> places;
+        std::size_t reading = ~std::size_t(0), filled = 0;
+        std::vector<float> in[2];
+        std::size_t kept = ~std::size_t(0);
+        std::vector<float> keptIn[2];
+        double keptContent = -1;
         bool done = false;
     };
     std::vector<Stretch> m_stretches;

@@ -62,7 +62,7 @@ TRACE_MARGIN = 0.02
 # deviations beyond chance: the sharpness of a sweep's near-zero lines moves with the rounding.
 # With the lattice in, neither sharpness found an AAC decode it missed (two MP3 decodes of 3164);
 # the contrasts stay inputs of the lossy model.
-SCANS = ("grid_mp3", "grid_mp3_32k", "lattice_aac", "lattice_mp3")
+SCANS = ("grid_mp3", "grid_mp3_32k", "lattice_aac", "lattice_mp3", "lattice_mp3_32k")
 # Each MP3 trace also needs counts beyond chance: the best offset's near-zero lines at least MIN_Z
 # standard deviations over the far offsets'. A ratio of shares that rests on a handful of lines
 # can be large by chance: on quiet FM sweeps of the unseen check, rounding the same master with
@@ -73,7 +73,7 @@ MIN_LATTICE_LINES = 100
 # What each scan's trace needs besides its ratio: a measure of support and its minimum (in the
 # order of SCANS).
 SUPPORT = (("grid_mp3_z", MIN_Z), ("grid_mp3_32k_z", MIN_Z), ("lattice_aac_lines", MIN_LATTICE_LINES),
-           ("lattice_mp3_lines", MIN_LATTICE_LINES))
+           ("lattice_mp3_lines", MIN_LATTICE_LINES), ("lattice_mp3_32k_lines", MIN_LATTICE_LINES))
 # The MP3 grid at 44.1 kHz also carries a trace by its significance alone, where that lies
 # beyond Z_FACTOR times the highest any genuine file of the fit gave, plus Z_MARGIN (and its
 # ratio is at least TRACE_MARGIN): a high-bitrate encode zeroes few lines, but on a long, loud

@@ -203,6 +203,10 @@ public:
         makeQuietPlucks(file("quiet_ffmpeg.wav"),
                         {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "IN", "-ar", "44100", "-sample_fmt", "s16", "OUT"});
         lameRoundTrip(file("quiet_sox.wav"), {"-b", "128"}, file("quiet_128.wav"));
+        lame96RoundTrip(file("quiet_sox.wav"), file("quiet_96.wav"));
+        // Genuine masters that end below 16 kHz, where a 32 kHz encode's spectrum ends.
+        run({"sox", file("pink.wav"), file("walled14.wav"), "sinc", "-14000", "dither"});
+        run({"sox", file("quiet_sox.wav"), file("quiet_walled.wav"), "sinc", "-13000", "dither"});
         aacRoundTrip(file("quiet_sox.wav"), "256k", file("quiet_aac256.wav"));
         makeRingingNotes(file("notes.wav"));
         makeClicks(file("clicks.wav"));
@@ -356,6 +360,19 @@ TEST(Features, Mp3LatticeStandsOutOnDecodesAndNotOnTheirSources)
     for (const char *other : {"pink.wav", "white.wav", "quiet_sox.wav", "quiet_ffmpeg.wav", "notes.wav", "mono.wav",
                               "pcm24.wav", "float.wav", "speech.wav", "pink_aac256.wav", "clicks.wav"})
         EXPECT_LT(feature("lattice_mp3", file(other)), 0.05) << other;
+}
+
+// A 96 kbps encode, made at 32 kHz and brought back to 44.1 kHz, keeps its lines on MP3's lattice
+// at 32 kHz (with that rate's scale-factor bands); genuine band-limited masters, measured there
+// just the same, do not.
+TEST(Features, Mp3LatticeAt32kHzStandsOutOnDecodesAndNotOnTheirSources)
+{
+    for (const char *decode : {"pink_96.wav", "quiet_96.wav"})
+        EXPECT_GT(feature("lattice_mp3_32k", file(decode)), 0.3) << decode;
+    for (const char *other : {"walled14.wav", "quiet_walled.wav"}) {
+        EXPECT_GE(feature("lattice_mp3_32k_lines", file(other)), 100) << other;
+        EXPECT_LT(feature("lattice_mp3_32k", file(other)), 0.05) << other;
+    }
 }
 
 TEST(Verdicts, GeneratedFilesOfEachKind)
