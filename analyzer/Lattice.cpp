@@ -270,8 +270,13 @@ bool LatticeScan::frameLines(std::size_t stretch, int c, std::size_t offset, int
 }
 
 LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::size_t> &stretches, int frames,
-                                  std::size_t kLo, std::size_t kHi, Pairs pairs, Blocks blocks)
+                                  std::size_t kLo, std::size_t kHi, Pairs pairs, Blocks blocks, LatticeTally *showing)
 {
+    auto count = [showing](LatticeTally &total, const LatticeTally &frame) {
+        total += frame;
+        if (showing && beyondChance(frame) > 0)
+            *showing += frame;
+    };
     const bool midSide = pairs == Pairs::either;
     const int sets = m_channels == 2 ? (midSide ? 4 : 2) : 1;
     const double sideStd = m_sampleStd / std::sqrt(2.0);
@@ -326,7 +331,7 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
             const LatticeTally longBlock =
                 blocks == Blocks::shortOnly ? LatticeTally{} : blockTally(m_x, m_y, m_var, 0, m_edges, kLo, kHi);
             if (m_codec != Codec::mp3 || blocks == Blocks::longOnly) {
-                total += longBlock;
+                count(total, longBlock);
                 continue;
             }
             // An MP3 encoder codes a granule as one long block or three short ones (at attacks):
@@ -335,8 +340,8 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
             for (std::size_t w = 0; w < HybridFilterbank::shortWindows; ++w)
                 shortBlocks += blockTally(m_s, m_sy, m_svar, w * HybridFilterbank::shortGranule, m_shortEdges, shortLo,
                                           shortHi);
-            total += blocks == Blocks::shortOnly || beyondChance(shortBlocks) > beyondChance(longBlock) ? shortBlocks
-                                                                                                      : longBlock;
+            count(total, blocks == Blocks::shortOnly || beyondChance(shortBlocks) > beyondChance(longBlock) ? shortBlocks
+                                                                                                           : longBlock);
         }
     }
     return total;
@@ -424,14 +429,28 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // The long blocks' best offsets and the short blocks' best one are confirmed.
     std::vector<std::pair<double, std::size_t>> coarseShort;
     const std::size_t shortPeriod = HybridFilterbank::granule / HybridFilterbank::shortWindows;
+    // Each offset is ranked by its lines on the lattice beyond chance, and also by those in the
+    // frames that show any: at the encoder's grid some frames of a stretch show none (attacks,
+    // start blocks), and summed with the others they can sink it below offsets where nothing
+    // shows; on other tracks the frames that show some by chance lift a wrong offset. MP3's
+    // best of each ranking is confirmed (AAC's second ranking found no decode more, and on a
+    // loud track, searched on one frame, the two rankings agree where it matters: no cost).
+    std::vector<std::pair<double, std::size_t>> showing(m_grid), showingShort;
     // Phase by phase: the MP3 bank's offsets of one phase share their band samples.
     for (std::size_t phase = 0; phase < 32; ++phase)
         for (std::size_t o = phase; o < m_grid; o += 32) {
-            coarse[o] = {beyondChance(measure(o, plan.stretches, plan.frames, kLo, searchHi, searchPairs)), o};
-            if (m_codec == Codec::mp3 && o < shortPeriod)
-                coarseShort.emplace_back(
-                    beyondChance(measure(o, plan.stretches, plan.frames, kLo, searchHi, searchPairs, Blocks::shortOnly)),
-                    o);
+            LatticeTally shown;
+            coarse[o] = {beyondChance(measure(o, plan.stretches, plan.frames, kLo, searchHi, searchPairs,
+                                              Blocks::longOnly, &shown)),
+                         o};
+            showing[o] = {beyondChance(shown), o};
+            if (m_codec == Codec::mp3 && o < shortPeriod) {
+                LatticeTally shownShort;
+                coarseShort.emplace_back(beyondChance(measure(o, plan.stretches, plan.frames, kLo, searchHi, searchPairs,
+                                                              Blocks::shortOnly, &shownShort)),
+                                         o);
+                showingShort.emplace_back(beyondChance(shownShort), o);
+            }
         }
     std::partial_sort(coarse.begin(), coarse.begin() + kept, coarse.end(), std::greater<>());
     std::vector<std::size_t> candidates;
@@ -443,13 +462,20 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     };
     if (!coarseShort.empty())
         consider(std::max_element(coarseShort.begin(), coarseShort.end())->second);
+    if (m_codec == Codec::mp3)
+        for (const auto *ranking : {&showing, &showingShort})
+            if (const auto shown = std::max_element(ranking->begin(), ranking->end());
+                shown != ranking->end() && shown->first > 0)
+                consider(shown->second);
     if (hint >= 0)
         consider(std::size_t(hint));
     // A loud, full track holds many lines in every stretch: the confirmation then reads as many
     // of the odd-numbered stretches as it takes to test some `confirmLines` lines (judged by the
     // median search stretch's first frame; at least a third of them, spread over the track). A
-    // quiet, sparse or mostly quiet track's confirmation reads them all.
-    constexpr std::int64_t confirmLines = 2000;
+    // quiet, sparse or mostly quiet track's confirmation reads them all. MP3's aims at fewer
+    // (1500 found as many decodes as 2000, and pays for the candidates of its second ranking);
+    // AAC's at 2000 (at 1500 a quiet AAC 256 kbps decode's lattice came out lower).
+    const std::int64_t confirmLines = m_codec == Codec::mp3 ? 1500 : 2000;
     const std::int64_t perStretch = std::max<std::int64_t>(plan.typicalLines, 0) * framesPerStretch;
     const std::size_t confirmCount =
         perStretch <= 0 ? odd.size()

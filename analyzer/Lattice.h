@@ -87,9 +87,13 @@ private:
     enum class Blocks { longOnly, shortOnly, either };
     // The lattice measured on `frames` frames at `offset` of each of the stretches given (all
     // filled), in the bands that lie wholly within lines [kLo, kHi) (an MP3 short window's
-    // within [kLo / 3, kHi / 3)), each MP3 granule read as `blocks` says.
+    // within [kLo / 3, kHi / 3)), each MP3 granule read as `blocks` says. `showing`, where
+    // given, also receives the tally of the frames whose lines lie on the lattice beyond chance
+    // (the search's: a frame the encoder coded otherwise than the reading assumes, such as an
+    // attack's short blocks or windows, or a start block, shows none at the true offset either,
+    // and summed with the others it weighs against it).
     LatticeTally measure(std::size_t offset, const std::vector<std::size_t> &stretches, int frames, std::size_t kLo,
-                         std::size_t kHi, Pairs pairs, Blocks blocks = Blocks::longOnly);
+                         std::size_t kHi, Pairs pairs, Blocks blocks = Blocks::longOnly, LatticeTally *showing = nullptr);
     // The lines of channel `c` of frame `frame` at `offset` of a stretch into m_x[c]; false
     // when the frame does not fit in the stretch. `frames`: how many frames the measurement
     // reads from this offset (the MP3 bank computes the band samples they need at once).
