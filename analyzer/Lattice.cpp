@@ -347,13 +347,13 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
     return total;
 }
 
-LatticeScan::SearchPlan LatticeScan::planSearch(const std::vector<std::size_t> &even, std::size_t kLo, std::size_t kHi)
+LatticeScan::SearchPlan LatticeScan::planSearch(const std::vector<std::size_t> &searchable, std::size_t kLo, std::size_t kHi)
 {
-    // Every offset on the even-numbered stretch with the most lines to test (most lines are loud
+    // Every offset on the stretch given with the most lines to test (most lines are loud
     // enough to test, or not, at any offset alike): the search is most of the scan's time. For
     // AAC, in left and right (the mid and side signals doubled it for a few more decodes found).
     std::vector<std::pair<std::int64_t, std::size_t>> firstFrame;
-    for (const std::size_t s : even)
+    for (const std::size_t s : searchable)
         firstFrame.emplace_back(measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s);
     std::sort(firstFrame.begin(), firstFrame.end(), std::greater<>());
     const std::pair<std::int64_t, std::size_t> richest = firstFrame.front();
@@ -414,6 +414,23 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     if (even.empty() || odd.empty())
         return result;
     const SearchPlan plan = planSearch(even, kLo, kHi);
+    result = searchAndConfirm(plan, odd, kLo, kHi, hint);
+    // A quiet or sparse track (searched on four frames) shows MP3's lattice in some stretches and
+    // not in others (attacks, pauses): it is searched again on the odd-numbered stretches and
+    // confirmed on the even-numbered ones, and the better of the two counts. (AAC's lattice
+    // gained no decode that way, and a genuine band-limited render's rose over its threshold.)
+    if (m_codec == Codec::mp3 && plan.frames == 4) {
+        const LatticeResult other = searchAndConfirm(planSearch(odd, kLo, kHi), even, kLo, kHi, hint);
+        if (other.contrast > result.contrast)
+            result = other;
+    }
+    return result;
+}
+
+LatticeResult LatticeScan::searchAndConfirm(const SearchPlan &plan, const std::vector<std::size_t> &confirmOn,
+                                            std::size_t kLo, std::size_t kHi, int hint)
+{
+    LatticeResult result;
     // The two best offsets of the search are confirmed: a codec's grid stands far out of the
     // others where it shows at all.
     constexpr std::size_t kept = 2;
@@ -470,7 +487,7 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     if (hint >= 0)
         consider(std::size_t(hint));
     // A loud, full track holds many lines in every stretch: the confirmation then reads as many
-    // of the odd-numbered stretches as it takes to test some `confirmLines` lines (judged by the
+    // of the stretches `confirmOn` as it takes to test some `confirmLines` lines (judged by the
     // median search stretch's first frame; at least a third of them, spread over the track). A
     // quiet, sparse or mostly quiet track's confirmation reads them all. MP3's aims at fewer
     // (1500 found as many decodes as 2000, and pays for the candidates of its second ranking);
@@ -478,12 +495,12 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     const std::int64_t confirmLines = m_codec == Codec::mp3 ? 1500 : 2000;
     const std::int64_t perStretch = std::max<std::int64_t>(plan.typicalLines, 0) * framesPerStretch;
     const std::size_t confirmCount =
-        perStretch <= 0 ? odd.size()
+        perStretch <= 0 ? confirmOn.size()
                         : std::size_t(std::clamp<std::int64_t>((confirmLines + perStretch - 1) / perStretch,
-                                                               std::int64_t(odd.size() + 2) / 3, std::int64_t(odd.size())));
+                                                               std::int64_t(confirmOn.size() + 2) / 3, std::int64_t(confirmOn.size())));
     std::vector<std::size_t> confirmStretches;
     for (std::size_t i = 0; i < confirmCount; ++i)
-        confirmStretches.push_back(odd[i * odd.size() / confirmCount]);
+        confirmStretches.push_back(confirmOn[i * confirmOn.size() / confirmCount]);
     auto confirm = [&](std::size_t o) {
         return measure(o % m_grid, confirmStretches, framesPerStretch, kLo, kHi, Pairs::either, Blocks::either);
     };

@@ -100,7 +100,7 @@ private:
     bool frameLines(std::size_t stretch, int c, std::size_t offset, int frame, int frames, std::size_t kLo,
                     std::size_t kHi, Blocks blocks);
 
-    // Where the search reads: which even-numbered stretches, how many frames of each, and the
+    // Where the search reads: which of the stretches given, how many frames of each, and the
     // lines the median one holds in its first frame (which also sets how much the
     // confirmation reads).
     struct SearchPlan
@@ -109,7 +109,11 @@ private:
         int frames = 1;
         std::int64_t typicalLines = 0;
     };
-    SearchPlan planSearch(const std::vector<std::size_t> &even, std::size_t kLo, std::size_t kHi);
+    SearchPlan planSearch(const std::vector<std::size_t> &searchable, std::size_t kLo, std::size_t kHi);
+    // The search as planned, and the confirmation of its best offsets (and `hint`) on the
+    // stretches `confirmOn`.
+    LatticeResult searchAndConfirm(const SearchPlan &plan, const std::vector<std::size_t> &confirmOn, std::size_t kLo,
+                                   std::size_t kHi, int hint);
 
     const GridScan &m_stretches;
     int m_channels;
