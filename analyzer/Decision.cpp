@@ -112,7 +112,8 @@ constexpr Model cddaModel = Model::from(fitted::cdda);
 // `latticeMp3`: how many lines lie on the codec's lattice at its grid, against the offsets
 // beside it and far from it), where at least `minLatticeLines` lines were tested: on fewer,
 // chance values grow. The MP3 lattice sees the lines an encoder kept where it zeroed none
-// (320 kbps, V0, sparse material).
+// (320 kbps, V0, sparse material); measured at 32 kHz too (`latticeMp3At32k`), it sees the
+// 96 kbps encodes lame makes at that rate.
 //
 // The MDCT grids' contrasts and sharpness make no trace. A genuine bell's sustained partials
 // reached a KBD contrast of 0.29; genuine FM sweeps reached a Vorbis sharpness of 0.28, and one,
