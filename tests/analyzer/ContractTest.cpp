@@ -78,11 +78,13 @@ void makeSpeech(const std::string &out, int seconds)
 // above it, must not pass for an encoder's lowpass.
 void makeQuietPlucks(const std::string &out, const std::vector<std::string> &converter)
 {
-    std::vector<std::string> concat = {"sox"};
+    // sox's -R: the same noise (the plucks' excitation, the dither) in every run, so that the
+    // quiet decodes' measurements do not move from one run of the tests to the next.
+    std::vector<std::string> concat = {"sox", "-R"};
     int i = 0;
     for (const char *note : {"C3", "G3", "E4", "A2", "D4", "B3", "F3"}) {
         const std::string part = file("note" + std::to_string(i++) + ".wav");
-        run({"sox", "-n", "-r", "96000", "-c", "1", "-b", "24", part, "synth", "2", "pluck", note, "fade", "0", "2",
+        run({"sox", "-R", "-n", "-r", "96000", "-c", "1", "-b", "24", part, "synth", "2", "pluck", note, "fade", "0", "2",
              "0.4"});
         concat.push_back(part);
     }
@@ -151,7 +153,7 @@ void makeClicks(const std::string &out)
 void lame96RoundTrip(const std::string &src, const std::string &out)
 {
     lameRoundTrip(src, {"-b", "96"}, file("x32k.wav"));
-    run({"sox", file("x32k.wav"), "-b", "16", out, "rate", "-v", "44100"});
+    run({"sox", "-R", file("x32k.wav"), "-b", "16", out, "rate", "-v", "44100"});
     fs::remove(file("x32k.wav"));
 }
 
@@ -199,14 +201,14 @@ public:
         lame96RoundTrip(file("pink.wav"), file("pink_96.wav"));
         vorbisRoundTrip(file("pink.wav"), "3", file("pink_vorbis3.wav"));
         opusRoundTrip(file("pink.wav"), "128", file("pink_opus128.wav"));
-        makeQuietPlucks(file("quiet_sox.wav"), {"sox", "IN", "-b", "16", "OUT", "rate", "-v", "-b", "90", "44100"});
+        makeQuietPlucks(file("quiet_sox.wav"), {"sox", "-R", "IN", "-b", "16", "OUT", "rate", "-v", "-b", "90", "44100"});
         makeQuietPlucks(file("quiet_ffmpeg.wav"),
                         {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", "IN", "-ar", "44100", "-sample_fmt", "s16", "OUT"});
         lameRoundTrip(file("quiet_sox.wav"), {"-b", "128"}, file("quiet_128.wav"));
         lame96RoundTrip(file("quiet_sox.wav"), file("quiet_96.wav"));
         // Genuine masters that end below 16 kHz, where a 32 kHz encode's spectrum ends.
         run({"sox", file("pink.wav"), file("walled14.wav"), "sinc", "-14000", "dither"});
-        run({"sox", file("quiet_sox.wav"), file("quiet_walled.wav"), "sinc", "-13000", "dither"});
+        run({"sox", "-R", file("quiet_sox.wav"), file("quiet_walled.wav"), "sinc", "-13000", "dither"});
         aacRoundTrip(file("quiet_sox.wav"), "256k", file("quiet_aac256.wav"));
         makeRingingNotes(file("notes.wav"));
         makeClicks(file("clicks.wav"));
