@@ -233,16 +233,16 @@ struct Extractor
         f.latticeMp3Lines = double(mp3Steps.tested);
         // A decode made at 32 kHz has nothing above 16 kHz: only then is its grid looked for.
         if (f.wallHz < 16200) {
-            const GridResult mp3At32k = grid32.scanHybrid(5000, std::min(f.wallHz, 15800.0) - 300, 0.005);
+            const double top32k = std::min(f.wallHz, 15800.0) - 300;
+            const GridResult mp3At32k = grid32.scanHybrid(5000, top32k, 0.005);
             f.gridMp3At32k = mp3At32k.contrast;
             f.gridMp3At32kZ = mp3At32k.significance;
             // Its lattice, on the converted stretches: their rounding noise is the 44.1 kHz
             // rounding's, filtered, added to the 32 kHz decode's own.
             LatticeScan at32k(grid32.stretches(), fmt.channels, fmt.lsb / std::sqrt(12.0) * ResampledGrid::noiseGrowth,
                               LatticeScan::Codec::mp3, ResampledGrid::targetRate);
-            const double rate32 = ResampledGrid::targetRate;
-            const LatticeResult steps32 =
-                at32k.scan(1000 / rate32, (std::min(f.wallHz, 15800.0) - 300) / rate32, mp3At32k.offset);
+            const double rate32k = ResampledGrid::targetRate;
+            const LatticeResult steps32 = at32k.scan(1000 / rate32k, top32k / rate32k, mp3At32k.offset);
             f.latticeMp3At32k = steps32.contrast;
             f.latticeMp3At32kLines = double(steps32.tested);
         }
@@ -298,7 +298,7 @@ Analysis analyzeFile(const std::string &path, const ProgressSink &progress)
                  BandTracking(stft.bins(), double(fmt.sampleRate) / double(stftLength), stftFloor)};
     // Each stretch of the frame-grid scans is the fullest of four places in its part of the track.
     GridScan grid(fmt.frames, std::sqrt(msVar), 4);
-    ResampledGrid grid32(fmt.frames, fmt.sampleRate, fmt.channels, std::sqrt(msVar));
+    ResampledGrid grid32(fmt.frames, fmt.sampleRate, std::sqrt(msVar));
     LatticeScan lattice(grid, fmt.channels, std::sqrt(sampleVar));
     LatticeScan mp3Lattice(grid, fmt.channels, std::sqrt(sampleVar), LatticeScan::Codec::mp3, fmt.sampleRate);
 

@@ -29,18 +29,19 @@ GridScan::GridScan(std::int64_t totalFrames, double noiseStd, int choices) : m_n
     // Each stretch's part of the track holds `fit` places that do not overlap.
     const std::int64_t part = usable / segments;
     const int fit = int(std::clamp<std::int64_t>(part / std::int64_t(segmentLength + commonGrid), 1, std::max(choices, 1)));
-    m_choices.resize(segments);
     for (int s = 0; s < segments; ++s) {
         // One place is the middle of the part, where every stretch lay before it had a choice
         // (the 32 kHz scan's stretches still do).
+        std::vector<FullestPlace::Place> places;
         for (int c = 0; c < fit; ++c) {
             const std::int64_t at = fit == 1 ? usable * (2 * s + 1) / (2 * segments)
                                              : part * s + part * (2 * c + 1) / (2 * fit) - std::int64_t(segmentLength) / 2;
-            m_choices[std::size_t(s)].starts.push_back((margin + std::max<std::int64_t>(at, 0)) / commonGrid * commonGrid);
+            places.push_back({(margin + std::max<std::int64_t>(at, 0)) / commonGrid * commonGrid,
+                              std::int64_t(segmentLength)});
         }
-        m_starts.push_back(m_choices[std::size_t(s)].starts.front());
+        m_starts.push_back(places.front().start);
+        m_stretches.emplace_back(std::move(places), true, noiseStd);
     }
-    m_data.resize(m_starts.size()); // each filled when its first place has been read whole
 }
 
 double GridScan::content(const std::vector<float> &mid, double noiseStd)
@@ -58,70 +59,87 @@ double GridScan::content(const std::vector<float> &mid, double noiseStd)
     return total;
 }
 
+FullestPlace::FullestPlace(std::vector<Place> places, bool keepMid, double noiseStd)
+    : m_places(std::move(places)), m_keepMid(keepMid), m_noiseStd(noiseStd)
+{
+}
+
+void FullestPlace::offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels)
+{
+    for (std::size_t p = 0; p < m_places.size(); ++p) {
+        const Place &place = m_places[p];
+        const std::int64_t a = std::max(start, place.start), b = std::min(start + count, place.start + place.length);
+        if (b <= a)
+            continue;
+        const auto length = std::size_t(place.length);
+        if (m_reading != p) {
+            m_reading = p;
+            m_filled = 0;
+            m_mid.assign(length, 0.0f);
+            if (channels == 2) {
+                m_left.assign(length, 0.0f);
+                m_right.assign(length, 0.0f);
+            }
+        }
+        for (std::int64_t i = a; i < b; ++i) {
+            const float *f = interleaved + (i - start) * channels;
+            const auto at = std::size_t(i - place.start);
+            if (channels == 2) {
+                m_mid[at] = 0.5f * (f[0] + f[1]);
+                m_left[at] = f[0];
+                m_right[at] = f[1];
+            } else {
+                m_mid[at] = f[0];
+            }
+        }
+        m_filled += std::size_t(b - a);
+        if (m_filled != length)
+            continue;
+        // A whole place: kept where it holds more than the one kept before.
+        const double held = m_places.size() > 1 ? GridScan::content(m_mid, m_noiseStd) : 0.0;
+        if (held > m_keptContent) {
+            m_keptContent = held;
+            m_kept = p;
+            m_stereo = channels == 2;
+            if (!m_stereo || m_keepMid)
+                m_keptMid.swap(m_mid);
+            if (m_stereo) {
+                m_keptLeft.swap(m_left);
+                m_keptRight.swap(m_right);
+            }
+        }
+        m_reading = none;
+        // The last place read: the spare copy is not needed any more.
+        if (p + 1 == m_places.size()) {
+            std::vector<float>().swap(m_mid);
+            std::vector<float>().swap(m_left);
+            std::vector<float>().swap(m_right);
+        }
+    }
+}
+
+void FullestPlace::release()
+{
+    std::vector<float>().swap(m_keptMid);
+    std::vector<float>().swap(m_keptLeft);
+    std::vector<float>().swap(m_keptRight);
+}
+
 void GridScan::offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels)
 {
     m_reversed.clear(); // made again from the new data when a scan needs it
-    if (channels == 2 && m_left.empty()) {
-        m_left.resize(m_starts.size());
-        m_right.resize(m_starts.size());
-    }
-    for (std::size_t s = 0; s < m_choices.size(); ++s) {
-        Choice &ch = m_choices[s];
-        for (std::size_t c = 0; c < ch.starts.size(); ++c) {
-            const std::int64_t from = ch.starts[c];
-            const std::int64_t a = std::max(start, from);
-            const std::int64_t b = std::min(start + count, from + std::int64_t(segmentLength));
-            if (b <= a)
-                continue;
-            if (ch.reading != c) {
-                ch.reading = c;
-                ch.filled = 0;
-                ch.mid.assign(segmentLength, 0.0f);
-                if (channels == 2) {
-                    ch.left.assign(segmentLength, 0.0f);
-                    ch.right.assign(segmentLength, 0.0f);
-                }
-            }
-            for (std::int64_t i = a; i < b; ++i) {
-                const float *f = interleaved + (i - start) * channels;
-                const auto at = std::size_t(i - from);
-                if (channels == 2) {
-                    ch.mid[at] = 0.5f * (f[0] + f[1]);
-                    ch.left[at] = f[0];
-                    ch.right[at] = f[1];
-                } else {
-                    ch.mid[at] = f[0];
-                }
-            }
-            ch.filled += std::size_t(b - a);
-            if (ch.filled != segmentLength)
-                continue;
-            // A whole choice: kept where it holds more than the one kept before.
-            const double held = ch.starts.size() > 1 ? content(ch.mid, m_noiseStd) : 0.0;
-            if (held > ch.keptContent) {
-                ch.keptContent = held;
-                m_starts[s] = from;
-                m_data[s].swap(ch.mid);
-                if (channels == 2) {
-                    m_left[s].swap(ch.left);
-                    m_right[s].swap(ch.right);
-                }
-            }
-            ch.reading = ~std::size_t(0);
-            // The last place read: the spare copy is not needed any more.
-            if (c + 1 == ch.starts.size()) {
-                std::vector<float>().swap(ch.mid);
-                std::vector<float>().swap(ch.left);
-                std::vector<float>().swap(ch.right);
-            }
-        }
+    for (std::size_t s = 0; s < m_stretches.size(); ++s) {
+        FullestPlace &stretch = m_stretches[s];
+        stretch.offer(start, interleaved, count, channels);
+        if (stretch.kept() != FullestPlace::none)
+            m_starts[s] = stretch.places()[stretch.kept()].start;
     }
 }
 
 int GridScan::filledSegments() const
 {
     int filled = 0;
-    for (std::size_t s = 0; s < m_data.size(); ++s)
+    for (std::size_t s = 0; s < m_stretches.size(); ++s)
         filled += isFilled(s) ? 1 : 0;
     return filled;
 }
@@ -325,7 +343,7 @@ double GridScan::zeroShare(Mdct &mdct, ZeroCounter &counter, std::size_t offset,
 {
     const std::size_t n = mdct.size();
     int used = 0;
-    for (auto s = std::size_t(which.first); s < m_data.size() && used < which.count; s += std::size_t(which.stride)) {
+    for (auto s = std::size_t(which.first); s < m_stretches.size() && used < which.count; s += std::size_t(which.stride)) {
         if (!isFilled(s))
             continue;
         ++used;
@@ -333,7 +351,7 @@ double GridScan::zeroShare(Mdct &mdct, ZeroCounter &counter, std::size_t offset,
             const std::size_t at = offset + std::size_t(f) * n;
             if (at + 2 * n > segmentLength)
                 break;
-            mdct.compute(m_data[s].data() + at, counter.next());
+            mdct.compute(mid(s).data() + at, counter.next());
             counter.commit();
         }
     }
@@ -346,7 +364,7 @@ double GridScan::hybridShare(ZeroCounter &counter, std::size_t offset, Stretches
 {
     const std::size_t phase = offset % 32, step0 = offset / 32;
     int used = 0;
-    for (auto s = std::size_t(which.first); s < m_data.size() && used < which.count; s += std::size_t(which.stride)) {
+    for (auto s = std::size_t(which.first); s < m_stretches.size() && used < which.count; s += std::size_t(which.stride)) {
         if (!isFilled(s))
             continue;
         ++used;
@@ -371,7 +389,7 @@ double GridScan::hybridShare(ZeroCounter &counter, std::size_t offset, Stretches
         std::vector<float> &bandSamples = m_bandCache[s][slot];
         if (m_bandPhase[s][slot] != int(phase) || bandSamples.size() < needed * HybridFilterbank::bands) {
             if (m_reversed[s].empty())
-                m_reversed[s].assign(m_data[s].rbegin(), m_data[s].rend());
+                m_reversed[s].assign(mid(s).rbegin(), mid(s).rend());
             m_hybrid.polyphase(m_reversed[s], HybridFilterbank::taps - 1 + phase, needed, bandSamples, firstBand,
                                lastBand);
             m_bandPhase[s][slot] = int(phase);
@@ -447,11 +465,11 @@ GridResult GridScan::scanHybrid(double loFraction, double hiFraction, double rel
     if (kHi <= kLo + 16)
         return {};
     // The buffers stay allocated from one scan to the next; what they hold is not reused.
-    m_bandCache.resize(m_data.size(), std::vector<std::vector<float>>(32));
+    m_bandCache.resize(m_stretches.size(), std::vector<std::vector<float>>(32));
     std::array<int, 32> none;
     none.fill(-1);
-    m_bandPhase.assign(m_data.size(), none);
-    m_reversed.resize(m_data.size());
+    m_bandPhase.assign(m_stretches.size(), none);
+    m_reversed.resize(m_stretches.size());
     // Every offset (32 polyphase phases by 18 granule steps) on a few stretches, phase by phase.
     ZeroCounter counter(n, kLo, kHi, m_noiseStd, relative);
     const std::size_t firstBand = kLo / HybridFilterbank::lines, lastBand = kHi / HybridFilterbank::lines + 1;

@@ -40,6 +40,50 @@ struct GridResult
 
 class ZeroCounter;
 
+// One stretch of a scan, taken from whichever of a few places of the track, read whole, holds
+// the most content over the rounding noise (GridScan::content of its mid signal). The places
+// are fixed beforehand and each is read as the track streams past, so the file is still read
+// once.
+class FullestPlace
+{
+public:
+    struct Place
+    {
+        std::int64_t start, length; // in frames of the track
+    };
+    static constexpr std::size_t none = ~std::size_t(0);
+
+    // `keepMid`: whether a stereo track's mid signal is kept besides its channels (a mono
+    // track's one channel is its mid signal); `noiseStd`: the rounding noise of the mid signal.
+    FullestPlace(std::vector<Place> places, bool keepMid, double noiseStd);
+
+    // Offers frames [start, start + count) of the track (interleaved, `channels` wide).
+    void offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels);
+
+    const std::vector<Place> &places() const { return m_places; }
+    // The place kept so far (`none` until one has been read whole), and its samples: the mid
+    // signal (empty for a stereo track kept without it) and channel `c` (0 left, 1 right; a
+    // mono track's one channel is its mid signal).
+    std::size_t kept() const { return m_kept; }
+    int channels() const { return m_stereo ? 2 : 1; }
+    const std::vector<float> &mid() const { return m_keptMid; }
+    const std::vector<float> &channel(int c) const { return !m_stereo ? m_keptMid : c == 0 ? m_keptLeft : m_keptRight; }
+    // Frees the samples kept, once they have been used.
+    void release();
+
+private:
+    std::vector<Place> m_places;
+    bool m_keepMid;
+    double m_noiseStd;
+    // The place being read and its samples (until the last place has been read).
+    std::size_t m_reading = none, m_filled = 0;
+    std::vector<float> m_mid, m_left, m_right;
+    std::size_t m_kept = none;
+    bool m_stereo = false;
+    double m_keptContent = -1;
+    std::vector<float> m_keptMid, m_keptLeft, m_keptRight;
+};
+
 class GridScan
 {
 public:
@@ -75,18 +119,15 @@ public:
     static double content(const std::vector<float> &mid, double noiseStd);
 
     int filledSegments() const;
-    // The places stretch `s` may be taken from (where it may start, in frames of the track).
-    const std::vector<std::int64_t> &places(std::size_t s) const { return m_choices[s].starts; }
+    // The places stretch `s` may be taken from.
+    const std::vector<FullestPlace::Place> &places(std::size_t s) const { return m_stretches[s].places(); }
     // Where each stretch starts, in frames of the track (once the track has been offered).
     const std::vector<std::int64_t> &stretchStarts() const { return m_starts; }
     // Whether a stretch was read whole (a track shorter than its header says leaves some unread).
-    bool isFilled(std::size_t stretch) const { return !m_data[stretch].empty(); }
+    bool isFilled(std::size_t stretch) const { return m_stretches[stretch].kept() != FullestPlace::none; }
     // Channel `c` (0 left, 1 right) of a stretch, for the scans that look at the channels
     // themselves; a mono track's one channel is its mid signal.
-    const std::vector<float> &channel(std::size_t stretch, int c) const
-    {
-        return m_left.empty() ? m_data[stretch] : (c == 0 ? m_left : m_right)[stretch];
-    }
+    const std::vector<float> &channel(std::size_t stretch, int c) const { return m_stretches[stretch].channel(c); }
 
 private:
     // Which stretches a measurement uses: every `stride`-th from `first`, at most `count`. The
@@ -110,21 +151,12 @@ private:
     double hybridShare(ZeroCounter &counter, std::size_t offset, Stretches which, int granulesEach,
                        std::size_t firstBand, std::size_t lastBand, bool phaseByPhase, std::int64_t *candidates);
 
+    // The mid signal of a stretch read whole.
+    const std::vector<float> &mid(std::size_t stretch) const { return m_stretches[stretch].mid(); }
 
     double m_noiseStd;
     std::vector<std::int64_t> m_starts;
-    std::vector<std::vector<float>> m_data; // mid signal of each stretch
-    std::vector<std::vector<float>> m_left, m_right; // its channels, for a stereo track
-    // The places each stretch may be taken from, and the one being read: its samples (until
-    // the last place has been read), how many it has, and the content of the stretch kept so far.
-    struct Choice
-    {
-        std::vector<std::int64_t> starts;
-        std::size_t reading = ~std::size_t(0), filled = 0;
-        std::vector<float> mid, left, right;
-        double keptContent = -1;
-    };
-    std::vector<Choice> m_choices;
+    std::vector<FullestPlace> m_stretches;
     HybridFilterbank m_hybrid;
     std::vector<std::vector<std::vector<float>>> m_bandCache; // [stretch][phase] band samples
     std::vector<std::array<int, 32>> m_bandPhase;             // the phase each of those holds, or -1

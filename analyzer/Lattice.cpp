@@ -370,7 +370,6 @@ LatticeScan::SearchPlan LatticeScan::planSearch(const std::vector<std::size_t> &
     // most four), so that the grid can stand out of chance: 150 in MP3's granules of 576
     // samples, 300 in AAC's frames of 1024 (about as many per second).
     const std::int64_t searchLines = m_codec == Codec::mp3 ? 150 : 300;
-    constexpr int mostSearchFrames = 4;
     // A sparse track (its median stretch holds under a quarter of the richest one's lines) is
     // searched on four frames too: its richest frame is often a note's attack, which the encoder
     // coded in short blocks or windows, and the frames after it hold the lattice.
@@ -419,7 +418,7 @@ LatticeResult LatticeScan::scan(double loFraction, double hiFraction, int hint)
     // not in others (attacks, pauses): it is searched again on the odd-numbered stretches and
     // confirmed on the even-numbered ones, and the better of the two counts. (AAC's lattice
     // gained no decode that way, and a genuine band-limited render's rose over its threshold.)
-    if (m_codec == Codec::mp3 && plan.frames == 4) {
+    if (m_codec == Codec::mp3 && plan.frames == mostSearchFrames) {
         const LatticeResult other = searchAndConfirm(planSearch(odd, kLo, kHi), even, kLo, kHi, hint);
         if (other.contrast > result.contrast)
             result = other;
@@ -450,17 +449,18 @@ LatticeResult LatticeScan::searchAndConfirm(const SearchPlan &plan, const std::v
     // frames that show any: at the encoder's grid some frames of a stretch show none (attacks,
     // start blocks), and summed with the others they can sink it below offsets where nothing
     // shows; on other tracks the frames that show some by chance lift a wrong offset. MP3's
-    // best of each ranking is confirmed (AAC's second ranking found no decode more, and on a
-    // loud track, searched on one frame, the two rankings agree where it matters: no cost).
-    std::vector<std::pair<double, std::size_t>> showing(m_grid), showingShort;
+    // best of each ranking is confirmed (AAC's second ranking found no decode more).
+    const bool rankShowing = m_codec == Codec::mp3;
+    std::vector<std::pair<double, std::size_t>> showing(rankShowing ? m_grid : 0), showingShort;
     // Phase by phase: the MP3 bank's offsets of one phase share their band samples.
     for (std::size_t phase = 0; phase < 32; ++phase)
         for (std::size_t o = phase; o < m_grid; o += 32) {
             LatticeTally shown;
             coarse[o] = {beyondChance(measure(o, plan.stretches, plan.frames, kLo, searchHi, searchPairs,
-                                              Blocks::longOnly, &shown)),
+                                              Blocks::longOnly, rankShowing ? &shown : nullptr)),
                          o};
-            showing[o] = {beyondChance(shown), o};
+            if (rankShowing)
+                showing[o] = {beyondChance(shown), o};
             if (m_codec == Codec::mp3 && o < shortPeriod) {
                 LatticeTally shownShort;
                 coarseShort.emplace_back(beyondChance(measure(o, plan.stretches, plan.frames, kLo, searchHi, searchPairs,
@@ -479,11 +479,10 @@ LatticeResult LatticeScan::searchAndConfirm(const SearchPlan &plan, const std::v
     };
     if (!coarseShort.empty())
         consider(std::max_element(coarseShort.begin(), coarseShort.end())->second);
-    if (m_codec == Codec::mp3)
-        for (const auto *ranking : {&showing, &showingShort})
-            if (const auto shown = std::max_element(ranking->begin(), ranking->end());
-                shown != ranking->end() && shown->first > 0)
-                consider(shown->second);
+    for (const auto *ranking : {&showing, &showingShort})
+        if (const auto shown = std::max_element(ranking->begin(), ranking->end());
+            shown != ranking->end() && shown->first > 0)
+            consider(shown->second);
     if (hint >= 0)
         consider(std::size_t(hint));
     // A loud, full track holds many lines in every stretch: the confirmation then reads as many

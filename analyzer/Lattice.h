@@ -100,6 +100,8 @@ private:
     bool frameLines(std::size_t stretch, int c, std::size_t offset, int frame, int frames, std::size_t kLo,
                     std::size_t kHi, Blocks blocks);
 
+    // The most frames a search reads of each stretch (a quiet, dark or sparse track's).
+    static constexpr int mostSearchFrames = 4;
     // Where the search reads: which of the stretches given, how many frames of each, and the
     // lines the median one holds in its first frame (which also sets how much the
     // confirmation reads).

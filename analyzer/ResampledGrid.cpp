@@ -16,10 +16,8 @@ constexpr double passShare = 0.97;
 constexpr double kaiserBeta = 9.0;
 } // namespace
 
-ResampledGrid::ResampledGrid(std::int64_t totalFrames, int sampleRate, int channels, double noiseStd)
-    : m_channels(channels == 2 ? 2 : 1),
-      m_scan(sampleRate > 0 ? totalFrames * targetRate / sampleRate : 0, noiseStd * noiseGrowth, choices),
-      m_noiseStd(noiseStd)
+ResampledGrid::ResampledGrid(std::int64_t totalFrames, int sampleRate, double noiseStd)
+    : m_scan(sampleRate > 0 ? totalFrames * targetRate / sampleRate : 0, noiseStd * noiseGrowth, choices)
 {
     if (sampleRate <= 0)
         return;
@@ -28,16 +26,20 @@ ResampledGrid::ResampledGrid(std::int64_t totalFrames, int sampleRate, int chann
     m_down = sampleRate / g;
     m_sampleRate = sampleRate;
     for (std::size_t i = 0; i < m_scan.stretchStarts().size(); ++i) {
-        Stretch s;
-        for (const std::int64_t outStart : m_scan.places(i)) {
-            const std::int64_t inStart = outStart * m_down / m_up - halfTaps;
-            const std::int64_t inEnd =
-                (outStart + std::int64_t(GridScan::segmentLength)) * m_down / m_up + halfTaps + 1;
-            if (inStart >= 0 && inEnd <= totalFrames)
-                s.places.push_back({outStart, inStart, inEnd - inStart});
+        std::vector<FullestPlace::Place> in;
+        std::vector<std::int64_t> outStarts;
+        for (const FullestPlace::Place &out : m_scan.places(i)) {
+            const std::int64_t inStart = out.start * m_down / m_up - halfTaps;
+            const std::int64_t inEnd = (out.start + out.length) * m_down / m_up + halfTaps + 1;
+            if (inStart >= 0 && inEnd <= totalFrames) {
+                in.push_back({inStart, inEnd - inStart});
+                outStarts.push_back(out.start);
+            }
         }
-        if (!s.places.empty())
-            m_stretches.push_back(std::move(s));
+        // The places are judged on the file's samples, before conversion; only the one kept is
+        // converted.
+        if (!in.empty())
+            m_stretches.push_back({FullestPlace(std::move(in), false, noiseStd), std::move(outStarts)});
     }
 }
 
@@ -114,65 +116,27 @@ void ResampledGrid::convert(const std::vector<float> &in, std::int64_t inStart, 
 
 void ResampledGrid::offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels)
 {
-    for (Stretch &s : m_stretches) {
-        for (std::size_t p = 0; p < s.places.size(); ++p) {
-            const Place &place = s.places[p];
-            const std::int64_t a = std::max(start, place.inStart);
-            const std::int64_t b = std::min(start + count, place.inStart + place.length);
-            if (b <= a)
-                continue;
-            if (s.reading != p) {
-                s.reading = p;
-                s.filled = 0;
-                for (int c = 0; c < m_channels; ++c)
-                    s.in[c].assign(std::size_t(place.length), 0.0f);
-            }
-            for (std::int64_t i = a; i < b; ++i) {
-                const float *f = interleaved + (i - start) * channels;
-                for (int c = 0; c < m_channels; ++c)
-                    s.in[c][std::size_t(i - place.inStart)] = f[c];
-            }
-            s.filled += std::size_t(b - a);
-            if (s.filled != std::size_t(place.length))
-                continue;
-            // A whole place: kept where it holds more than the one kept before.
-            double held = 0;
-            if (s.places.size() > 1) {
-                std::vector<float> mid(s.in[0]);
-                if (m_channels == 2)
-                    for (std::size_t i = 0; i < mid.size(); ++i)
-                        mid[i] = 0.5f * (mid[i] + s.in[1][i]);
-                held = GridScan::content(mid, m_noiseStd);
-            }
-            if (held > s.keptContent) {
-                s.keptContent = held;
-                s.kept = p;
-                for (int c = 0; c < m_channels; ++c)
-                    s.keptIn[c].swap(s.in[c]);
-            }
-            s.reading = ~std::size_t(0);
-            if (p + 1 == s.places.size())
-                for (int c = 0; c < m_channels; ++c)
-                    std::vector<float>().swap(s.in[c]);
-        }
-    }
+    for (Stretch &s : m_stretches)
+        s.in.offer(start, interleaved, count, channels);
 }
 
 GridResult ResampledGrid::scanHybrid(double loHz, double hiHz, double relative)
 {
     // Converted only now: most tracks never need it.
-    std::vector<float> out(GridScan::segmentLength), interleaved(GridScan::segmentLength * std::size_t(m_channels));
+    std::vector<float> out(GridScan::segmentLength), interleaved;
     for (Stretch &s : m_stretches) {
-        if (s.done || s.kept == ~std::size_t(0))
+        const std::size_t kept = s.in.kept();
+        if (s.done || kept == FullestPlace::none)
             continue;
-        const Place &place = s.places[s.kept];
-        for (int c = 0; c < m_channels; ++c) {
-            convert(s.keptIn[c], place.inStart, place.outStart, out);
+        const int channels = s.in.channels();
+        interleaved.resize(out.size() * std::size_t(channels));
+        for (int c = 0; c < channels; ++c) {
+            convert(s.in.channel(c), s.in.places()[kept].start, s.outStarts[kept], out);
             for (std::size_t j = 0; j < out.size(); ++j)
-                interleaved[j * std::size_t(m_channels) + std::size_t(c)] = out[j];
-            std::vector<float>().swap(s.keptIn[c]);
+                interleaved[j * std::size_t(channels) + std::size_t(c)] = out[j];
         }
-        m_scan.offer(place.outStart, interleaved.data(), std::int64_t(out.size()), m_channels);
+        s.in.release();
+        m_scan.offer(s.outStarts[kept], interleaved.data(), std::int64_t(out.size()), channels);
         s.done = true;
     }
     return m_scan.scanHybrid(loHz / targetRate, hiHz / targetRate, relative);

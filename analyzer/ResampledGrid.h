@@ -27,7 +27,7 @@ public:
     static constexpr int choices = 4;
 
     // `noiseStd`: standard deviation of the rounding noise of the mid signal at the file's rate.
-    ResampledGrid(std::int64_t totalFrames, int sampleRate, int channels, double noiseStd);
+    ResampledGrid(std::int64_t totalFrames, int sampleRate, double noiseStd);
 
     // As GridScan::offer, at the file's rate.
     void offer(std::int64_t start, const float *interleaved, std::int64_t count, int channels);
@@ -46,26 +46,15 @@ public:
 private:
     std::int64_t m_up = 1, m_down = 1; // output position j sits at input position j * down / up
     int m_sampleRate = 0;
-    int m_channels = 1;
     GridScan m_scan;
-    double m_noiseStd = 0; // of the mid signal at the file's rate
     std::vector<float> m_kernel;       // m_up phases of 2 * halfTaps taps, made by the first convert()
     void makeKernel();
-    // A stretch's places (where each starts at 32 kHz and at the file's rate, and how many input
-    // samples it takes), the place being read and its samples of each channel (one for a mono
-    // track), and the fullest place read whole so far.
-    struct Place
-    {
-        std::int64_t outStart, inStart, length;
-    };
+    // A stretch: its places at the file's rate (the input each needs, filter taps included) and
+    // where each starts at 32 kHz.
     struct Stretch
     {
-        std::vector<Place> places;
-        std::size_t reading = ~std::size_t(0), filled = 0;
-        std::vector<float> in[2];
-        std::size_t kept = ~std::size_t(0);
-        std::vector<float> keptIn[2];
-        double keptContent = -1;
+        FullestPlace in;
+        std::vector<std::int64_t> outStarts;
         bool done = false;
     };
     std::vector<Stretch> m_stretches;

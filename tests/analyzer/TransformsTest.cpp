@@ -415,7 +415,7 @@ TEST(ResampledGrid, ConvertsOntoOneTimeLine)
     const Case cases[] = {{44100, 1000, 0, 200}, {44100, 9000, 5000, 3700}, {44100, 12000, 123457, 89600},
                           {48000, 6000, 7, 1000}};
     for (const Case &c : cases) {
-        ResampledGrid grid(c.inStart + 20000, c.rate, 1, 1e-5);
+        ResampledGrid grid(c.inStart + 20000, c.rate, 1e-5);
         std::vector<float> in(20000);
         for (std::size_t i = 0; i < in.size(); ++i)
             in[i] = float(std::sin(2 * pi * c.hz * double(c.inStart + std::int64_t(i)) / c.rate));
@@ -429,7 +429,7 @@ TEST(ResampledGrid, ConvertsOntoOneTimeLine)
         EXPECT_LT(worst, 2e-3) << c.rate << " " << c.hz;
     }
     // Above 16 kHz nothing may fold back into the band the scan counts.
-    ResampledGrid grid(40000, 44100, 1, 1e-5);
+    ResampledGrid grid(40000, 44100, 1e-5);
     std::vector<float> in(20000), out(4000);
     for (std::size_t i = 0; i < in.size(); ++i)
         in[i] = float(std::sin(2 * pi * 19000 * double(i) / 44100));
