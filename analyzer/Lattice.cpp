@@ -488,11 +488,17 @@ LatticeResult LatticeScan::searchAndConfirm(const SearchPlan &plan, const std::v
     // A loud, full track holds many lines in every stretch: the confirmation then reads as many
     // of the stretches `confirmOn` as it takes to test some `confirmLines` lines (judged by the
     // median search stretch's first frame; at least a third of them, spread over the track). A
-    // quiet, sparse or mostly quiet track's confirmation reads them all. MP3's aims at fewer
+    // quiet, sparse or mostly quiet track's confirmation reads them all; an MP3 track's, where
+    // even all of them at `framesPerStretch` granules promise fewer than `confirmLines` lines,
+    // reads every granule that fits in each (a quiet decode's lattice then stands out of chance
+    // more often; AAC's four frames are all that fit at most offsets). MP3's aims at fewer lines
     // (1500 found as many decodes as 2000, and pays for the candidates of its second ranking);
     // AAC's at 2000 (at 1500 a quiet AAC 256 kbps decode's lattice came out lower).
     const std::int64_t confirmLines = m_codec == Codec::mp3 ? 1500 : 2000;
     const std::int64_t perStretch = std::max<std::int64_t>(plan.typicalLines, 0) * framesPerStretch;
+    const int confirmFrames = m_codec == Codec::mp3 && perStretch * std::int64_t(confirmOn.size()) < confirmLines
+                                  ? mostGranules
+                                  : framesPerStretch;
     const std::size_t confirmCount =
         perStretch <= 0 ? confirmOn.size()
                         : std::size_t(std::clamp<std::int64_t>((confirmLines + perStretch - 1) / perStretch,
@@ -501,7 +507,7 @@ LatticeResult LatticeScan::searchAndConfirm(const SearchPlan &plan, const std::v
     for (std::size_t i = 0; i < confirmCount; ++i)
         confirmStretches.push_back(confirmOn[i * confirmOn.size() / confirmCount]);
     auto confirm = [&](std::size_t o) {
-        return measure(o % m_grid, confirmStretches, framesPerStretch, kLo, kHi, Pairs::either, Blocks::either);
+        return measure(o % m_grid, confirmStretches, confirmFrames, kLo, kHi, Pairs::either, Blocks::either);
     };
     double bestScore = -1e300;
     LatticeTally best;

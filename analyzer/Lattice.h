@@ -102,6 +102,9 @@ private:
 
     // The most frames a search reads of each stretch (a quiet, dark or sparse track's).
     static constexpr int mostSearchFrames = 4;
+    // The most MP3 granules that fit in a stretch, with the bank's 512 taps before them (at the
+    // grid's first offsets; at its last ones one fewer fits).
+    static constexpr int mostGranules = int(((stretchLength - HybridFilterbank::taps) / 32 - 36) / 18) + 1;
     // Where the search reads: which of the stretches given, how many frames of each, and the
     // lines the median one holds in its first frame (which also sets how much the
     // confirmation reads).
