@@ -134,11 +134,9 @@ constexpr TracedScan tracedScans[] = {{&Features::gridMp3, &Features::gridMp3Z, 
                                       {&Features::latticeMp3At32k, &Features::latticeMp3At32kLines, minLatticeLines}};
 static_assert(std::size(tracedScans) == std::size(fitted::trace));
 
-// The MP3 grid at 44.1 kHz also makes a trace by its significance alone, beyond 1.5 times the
-// highest any genuine calibration track gave plus 0.5 (`fitted::mp3Significance`), with a ratio
-// of at least `minMp3Ratio`: a high-bitrate encode zeroes few lines, but on a long, loud track
-// they stand far beyond chance, where no genuine track's best offset does.
-constexpr double minMp3Ratio = 0.02;
+// A grid's significance makes no trace without its ratio: a genuine quiet FM track, rounded
+// again with fresh dither, gave the MP3 grid a ratio of 0.15 at 9.8 deviations beyond chance
+// (6.9 in another rounding), where no genuine calibration track had reached 4.4.
 
 // A CDDA verdict needs no trace of a codec: switched granules no more common than in any genuine
 // calibration track (mid and side).
@@ -206,7 +204,7 @@ bool hasCodecTrace(const Features &f)
     for (std::size_t i = 0; i < std::size(tracedScans); ++i)
         if (f.*tracedScans[i].ratio >= fitted::trace[i] && f.*tracedScans[i].support >= tracedScans[i].minimum)
             return true;
-    return f.gridMp3 >= minMp3Ratio && f.gridMp3Z >= fitted::mp3Significance;
+    return false;
 }
 
 Verdict decide(const AudioFormat &format, const Features &f)

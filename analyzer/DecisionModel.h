@@ -8,6 +8,4 @@ inline constexpr double cdda[] = {5.9581, -0.0496, 0.1315, 0.2016, 0.0527, 3.506
 inline constexpr double trace[] = {0.2439, 0.2350, 0.0201, 0.0193, 0.0245};
 inline constexpr double maxSwitched = 0.077836;
 inline constexpr double maxSideSwitched = 0.089123;
-// The significance the MP3 grid's trace needs without the ratio (with it, 5, chosen).
-inline constexpr double mp3Significance = 6.3105;
 } // namespace km::analyzer::fitted

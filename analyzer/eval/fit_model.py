@@ -26,9 +26,7 @@ What is fitted (the same in every fold):
   MP3's quantisation lattices): 1.5 times the highest value any genuine file of the fit gave on
   it (a lattice's: on the files where it tested enough lines to count), plus 0.02; an MP3 trace
   also needs that scan's counts 5 standard deviations beyond chance, the lattice 100 lines
-  tested (both chosen). The MP3 grid at 44.1 kHz also makes a trace by its
-  significance alone, beyond 1.5 times the highest any genuine file gave plus 0.5. Without a
-  trace, no MPEG verdict; with one, an MPEG verdict whose percentage is the lossy model's, but
+  tested (both chosen). Without a trace, no MPEG verdict; with one, an MPEG verdict whose percentage is the lossy model's, but
   at least 90.
 - the lossy model: logistic, genuine files (3x weight in total) against the decodes that carry a
   frame grid (MP3, AAC, Vorbis); inputs without hf and tracking.
@@ -74,14 +72,8 @@ MIN_LATTICE_LINES = 100
 # order of SCANS).
 SUPPORT = (("grid_mp3_z", MIN_Z), ("grid_mp3_32k_z", MIN_Z), ("lattice_aac_lines", MIN_LATTICE_LINES),
            ("lattice_mp3_lines", MIN_LATTICE_LINES), ("lattice_mp3_32k_lines", MIN_LATTICE_LINES))
-# The MP3 grid at 44.1 kHz also carries a trace by its significance alone, where that lies
-# beyond Z_FACTOR times the highest any genuine file of the fit gave, plus Z_MARGIN (and its
-# ratio is at least TRACE_MARGIN): a high-bitrate encode zeroes few lines, but on a long, loud
-# track those few stand out far beyond chance, while genuine tracks' best offsets do not
-# (highest 4.4 on 1488 calibration files, 4.1 on the unseen check's 667).
-Z_SCAN, Z_RATIO = "grid_mp3_z", "grid_mp3"
-Z_FACTOR = 1.5
-Z_MARGIN = 0.5
+# A grid's significance makes no trace without its ratio: a genuine quiet FM track, rounded again
+# with fresh dither, gave the MP3 grid 0.15 at 9.8 deviations beyond chance.
 # A CDDA verdict needs switched granules no more common than in any genuine file of the fit (at
 # the 99th percentile, genuine tracks whose notes decay in steps lost their CDDA verdict).
 SWITCHED_QUANTILE = 1.0
@@ -138,9 +130,7 @@ def mdct_grid(r):
 
 
 def has_trace(r, params):
-    if any(num(r, s) >= t and num(r, z) >= least for s, (z, least), t in zip(SCANS, SUPPORT, params["trace"])):
-        return True
-    return num(r, Z_RATIO) >= TRACE_MARGIN and num(r, Z_SCAN) >= params["mp3_significance"]
+    return any(num(r, s) >= t and num(r, z) >= least for s, (z, least), t in zip(SCANS, SUPPORT, params["trace"]))
 
 
 def inputs(r):
@@ -254,7 +244,6 @@ def fit_decision(rows):
     gen = [r for r in rows if genuine(r)]
     params = {
         "trace": [TRACE_FACTOR * trace_null(gen, s) + TRACE_MARGIN for s in SCANS],
-        "mp3_significance": Z_FACTOR * max(num(r, Z_SCAN) for r in gen) + Z_MARGIN,
         "max_switched": quantile([num(r, "switched_share") for r in gen], SWITCHED_QUANTILE),
         "max_side_switched": quantile([num(r, "side_switched_share") for r in gen], SWITCHED_QUANTILE),
     }
@@ -330,9 +319,6 @@ def constants(params, sources):
         f"inline constexpr double trace[] = {arr(params['trace'])};",
         f"inline constexpr double maxSwitched = {params['max_switched']:.6f};",
         f"inline constexpr double maxSideSwitched = {params['max_side_switched']:.6f};",
-        "// The significance the MP3 grid's trace needs without the ratio (with it, "
-        + f"{MIN_Z:g}, chosen).",
-        f"inline constexpr double mp3Significance = {params['mp3_significance']:.4f};",
         "} // namespace km::analyzer::fitted",
         "",
     ])
@@ -343,7 +329,7 @@ def cpp_params(path):
     text = open(path).read()
     nums = lambda name: [float(v) for v in re.findall(r"-?\d+\.\d+", re.search(rf" {name}(?:\[\])? = (.*);", text).group(1))]
     return {"lossy": nums("lossy"), "cdda": nums("cdda"), "trace": nums("trace"), "max_switched": nums("maxSwitched")[0],
-            "max_side_switched": nums("maxSideSwitched")[0], "mp3_significance": nums("mp3Significance")[0]}
+            "max_side_switched": nums("maxSideSwitched")[0]}
 
 
 def main():
@@ -372,8 +358,7 @@ def main():
         result = []
         for g in gens:
             params = fit_decision([r for r in report if r["generator"] != g] + calib)
-            print(f"held out {g}: trace thresholds " + " ".join(f"{t:.3f}" for t in params["trace"])
-                  + f", MP3 significance {params['mp3_significance']:.2f}", file=sys.stderr)
+            print(f"held out {g}: trace thresholds " + " ".join(f"{t:.3f}" for t in params["trace"]), file=sys.stderr)
             for r in report:
                 if r["generator"] != g:
                     continue

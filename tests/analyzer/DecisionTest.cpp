@@ -164,7 +164,7 @@ TEST(Decision, CddaPercentFollowsTheWeakerModel)
     f.wallDb = 36;
     f.aboveDb = 0.2;
     f.highTracking = 0;
-    f.gridMp3Z = 6; // beyond chance, short of what the significance alone needs
+    f.gridMp3Z = 6; // beyond chance
     bool sawCdda = false, sawNone = false;
     int lastPercent = 101;
     for (f.gridMp3 = 0; f.gridMp3 < 1; f.gridMp3 += 0.005) {
@@ -244,14 +244,13 @@ TEST(Decision, MpegNeedsAFrameGridTrace)
             EXPECT_NE(decide(cdFormat(), traced).kind, Verdict::Kind::Mpeg) << c.what;
         }
 
-        // A high-bitrate MP3 encode of a long, loud track: few zeroed lines, so a small ratio,
-        // but far beyond chance.
+        // A small MP3 grid ratio far beyond chance is no trace either: a genuine FM track,
+        // rounded again with fresh dither, gave 0.15 at 9.8 deviations.
         Features fewLines = f;
-        fewLines.gridMp3 = 0.05;
+        fewLines.gridMp3 = 0.15;
         fewLines.gridMp3Z = 30;
-        EXPECT_TRUE(hasCodecTrace(fewLines)) << c.what;
-        fewLines.gridMp3Z = 6;
         EXPECT_FALSE(hasCodecTrace(fewLines)) << c.what;
+        EXPECT_NE(decide(cdFormat(), fewLines).kind, Verdict::Kind::Mpeg) << c.what;
 
         // Genuine FM sweeps: sharp MDCT grids with counts beyond chance are no trace.
         Features sweep = f;
