@@ -347,6 +347,30 @@ LatticeTally LatticeScan::measure(std::size_t offset, const std::vector<std::siz
     return total;
 }
 
+bool LatticeScan::attackAtStart(std::size_t stretch) const
+{
+    // Blocks of a third of a granule, over the first four granules; the first difference weighs
+    // the upper bands, where an attack stands out of what sounded before it.
+    constexpr std::size_t block = HybridFilterbank::granule / HybridFilterbank::shortWindows, blocks = 12;
+    constexpr double attackRatio = 8;
+    const double noise = double(block) * 2 * m_sampleStd * m_sampleStd * m_channels;
+    double before = -1;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        double energy = 0;
+        for (int c = 0; c < m_channels; ++c) {
+            const std::vector<float> &x = m_stretches.channel(stretch, c);
+            for (std::size_t n = std::max<std::size_t>(1, b * block); n < (b + 1) * block && n < x.size(); ++n) {
+                const double d = double(x[n]) - double(x[n - 1]);
+                energy += d * d;
+            }
+        }
+        if (before >= 0 && energy > attackRatio * (before + noise))
+            return true;
+        before = energy;
+    }
+    return false;
+}
+
 LatticeScan::SearchPlan LatticeScan::planSearch(const std::vector<std::size_t> &searchable, std::size_t kLo, std::size_t kHi)
 {
     // Every offset on the stretch given with the most lines to test (most lines are loud
@@ -356,6 +380,18 @@ LatticeScan::SearchPlan LatticeScan::planSearch(const std::vector<std::size_t> &
     for (const std::size_t s : searchable)
         firstFrame.emplace_back(measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s);
     std::sort(firstFrame.begin(), firstFrame.end(), std::greater<>());
+    // An MP3 encoder codes a granule with an attack as three short blocks, and the granules
+    // either side of it as start and stop blocks, whose windows the search's long-block reading
+    // does not match; and the stretch whose first granule holds the most lines often begins at
+    // an attack (a transient spreads over every line). So MP3's search takes first, of the
+    // stretches with at least half the most lines, those whose first granules hold none (two
+    // 320 and 256 kbps decodes of loud tracks found, searched on one stretch).
+    if (m_codec == Codec::mp3) {
+        const std::int64_t most = firstFrame.front().first;
+        std::stable_partition(firstFrame.begin(), firstFrame.end(), [&](const std::pair<std::int64_t, std::size_t> &f) {
+            return 2 * f.first >= most && !attackAtStart(f.second);
+        });
+    }
     const std::pair<std::int64_t, std::size_t> richest = firstFrame.front();
     SearchPlan plan;
     plan.typicalLines = firstFrame[(firstFrame.size() - 1) / 2].first;

@@ -115,6 +115,10 @@ private:
         std::int64_t typicalLines = 0;
     };
     SearchPlan planSearch(const std::vector<std::size_t> &searchable, std::size_t kLo, std::size_t kHi);
+    // Whether the first four granules of a stretch hold an attack: a third of a granule whose
+    // first difference carries over 8 times the energy of the third before it (and of the
+    // rounding noise): a rough stand-in for the attack detection of an encoder.
+    bool attackAtStart(std::size_t stretch) const;
     // The search as planned, and the confirmation of its best offsets (and `hint`) on the
     // stretches `confirmOn`.
     LatticeResult searchAndConfirm(const SearchPlan &plan, const std::vector<std::size_t> &confirmOn, std::size_t kLo,
