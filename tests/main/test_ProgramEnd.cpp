@@ -95,7 +95,8 @@ TEST(ProgramEnd, NothingItStartedOutlivesTheProgram)
             EXPECT_FALSE(QFile::exists(app + u"temp.wav"_s));
         }
         // The bridge's side file went with it: the bridge itself ended in order.
-        EXPECT_TRUE(QDir(app).entryList({u"temp.wav*"_s}, QDir::Files | QDir::Hidden).isEmpty());
+        const QStringList left = QDir(app).entryList({u"temp.wav*"_s}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
     }
 }
 
