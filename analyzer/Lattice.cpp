@@ -380,21 +380,20 @@ LatticeScan::SearchPlan LatticeScan::planSearch(const std::vector<std::size_t> &
     for (const std::size_t s : searchable)
         firstFrame.emplace_back(measure(0, {s}, 1, kLo, kHi, Pairs::leftRight).tested, s);
     std::sort(firstFrame.begin(), firstFrame.end(), std::greater<>());
+    SearchPlan plan;
+    const std::int64_t most = firstFrame.front().first;
+    plan.typicalLines = firstFrame[(firstFrame.size() - 1) / 2].first;
     // An MP3 encoder codes a granule with an attack as three short blocks, and the granules
     // either side of it as start and stop blocks, whose windows the search's long-block reading
     // does not match; and the stretch whose first granule holds the most lines often begins at
     // an attack (a transient spreads over every line). So MP3's search takes first, of the
     // stretches with at least half the most lines, those whose first granules hold none (two
     // 320 and 256 kbps decodes of loud tracks found, searched on one stretch).
-    if (m_codec == Codec::mp3) {
-        const std::int64_t most = firstFrame.front().first;
+    if (m_codec == Codec::mp3)
         std::stable_partition(firstFrame.begin(), firstFrame.end(), [&](const std::pair<std::int64_t, std::size_t> &f) {
             return 2 * f.first >= most && !attackAtStart(f.second);
         });
-    }
     const std::pair<std::int64_t, std::size_t> richest = firstFrame.front();
-    SearchPlan plan;
-    plan.typicalLines = firstFrame[(firstFrame.size() - 1) / 2].first;
     // AAC's search reads the two richest stretches (bands up to 5.5 kHz, about the cost of one
     // up to 11 kHz): the richest frame is often an attack, which an AAC encoder codes in short
     // windows that show no long frame's lattice (plucks and percussion).
@@ -409,7 +408,7 @@ LatticeScan::SearchPlan LatticeScan::planSearch(const std::vector<std::size_t> &
     // A sparse track (its median stretch holds under a quarter of the richest one's lines) is
     // searched on four frames too: its richest frame is often a note's attack, which the encoder
     // coded in short blocks or windows, and the frames after it hold the lattice.
-    const bool sparse = plan.typicalLines * 4 < richest.first;
+    const bool sparse = plan.typicalLines * 4 < most;
     plan.frames = richest.first <= 0 || sparse
                       ? mostSearchFrames
                       : int(std::clamp<std::int64_t>((searchLines + richest.first - 1) / richest.first, 1,
