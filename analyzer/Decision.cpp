@@ -108,7 +108,9 @@ constexpr Model cddaModel = Model::from(fitted::cdda);
 // standard deviations beyond chance (GridResult::significance, against the far offsets): a ratio
 // of shares can be large where it rests on a handful of lines (on a quiet, sparse track,
 // re-rounding the same master with fresh dither moved one past its threshold in some roundings
-// and not in others). AAC and MP3 count by their quantisation lattices too (`latticeAac`,
+// and not in others). A significance makes no trace without its ratio: a genuine quiet FM track,
+// rounded again with fresh dither, gave the MP3 grid a ratio of 0.15 at 9.8 deviations beyond
+// chance (6.9 in another rounding), where no genuine calibration track had reached 4.4. AAC and MP3 count by their quantisation lattices too (`latticeAac`,
 // `latticeMp3`: how many lines lie on the codec's lattice at its grid, against the offsets
 // beside it and far from it), where at least `minLatticeLines` lines were tested: on fewer,
 // chance values grow. The MP3 lattice sees the lines an encoder kept where it zeroed none
@@ -133,10 +135,6 @@ constexpr TracedScan tracedScans[] = {{&Features::gridMp3, &Features::gridMp3Z, 
                                       {&Features::latticeMp3, &Features::latticeMp3Lines, minLatticeLines},
                                       {&Features::latticeMp3At32k, &Features::latticeMp3At32kLines, minLatticeLines}};
 static_assert(std::size(tracedScans) == std::size(fitted::trace));
-
-// A grid's significance makes no trace without its ratio: a genuine quiet FM track, rounded
-// again with fresh dither, gave the MP3 grid a ratio of 0.15 at 9.8 deviations beyond chance
-// (6.9 in another rounding), where no genuine calibration track had reached 4.4.
 
 // A CDDA verdict needs no trace of a codec: switched granules no more common than in any genuine
 // calibration track (mid and side).

@@ -26,8 +26,8 @@ What is fitted (the same in every fold):
   MP3's quantisation lattices): 1.5 times the highest value any genuine file of the fit gave on
   it (a lattice's: on the files where it tested enough lines to count), plus 0.02; an MP3 trace
   also needs that scan's counts 5 standard deviations beyond chance, the lattice 100 lines
-  tested (both chosen). Without a trace, no MPEG verdict; with one, an MPEG verdict whose percentage is the lossy model's, but
-  at least 90.
+  tested (both chosen). Without a trace, no MPEG verdict; with one, an MPEG verdict whose
+  percentage is the lossy model's, but at least 90.
 - the lossy model: logistic, genuine files (3x weight in total) against the decodes that carry a
   frame grid (MP3, AAC, Vorbis); inputs without hf and tracking.
 - the CDDA model: logistic, genuine files against every decode in equal total weight (the hardest
